@@ -1,0 +1,50 @@
+# The two commands a newcomer needs: `make demo` and `make check`.
+# Developers also have `make fuzz SECONDS=N`.
+JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
+BUILD   ?= build
+ASAN    ?= build-asan
+TSAN    ?= build-tsan
+SECONDS ?= 60
+CMAKE_FLAGS ?=
+
+.PHONY: all build demo check check-plain check-asan check-tsan peers fuzz clean
+
+all: build
+
+$(BUILD)/CMakeCache.txt:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+
+build: $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS)
+
+demo: build
+	@BUILD=$(BUILD) examples/demo.sh
+
+# Test peers (LibreOffice, Gnumeric, PSPP, R, ...) are installed when this
+# runs as root; otherwise the interop tests name what they skipped.
+peers:
+	@tests/interop/install_peers.sh || echo "warning: test peers could not all be installed; interop checks that need them will be skipped"
+
+check: peers check-plain check-asan check-tsan
+	@echo "make check: all test suites passed"
+
+check-plain: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+check-asan:
+	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DTX26_SANITIZE=address -DTX26_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(ASAN) -j $(JOBS)
+	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS) -L unit
+
+# Only the tests labelled "tsan" (the concurrency tests) run under ThreadSanitizer.
+check-tsan:
+	cmake -S . -B $(TSAN) -DCMAKE_BUILD_TYPE=Debug -DTX26_SANITIZE=thread -DTX26_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(TSAN) -j $(JOBS)
+	cd $(TSAN) && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -L tsan --no-tests=ignore
+
+fuzz:
+	fuzz/run.sh $(SECONDS)
+
+clean:
+	rm -rf $(BUILD) $(ASAN) $(TSAN) build-fuzz

@@ -1,0 +1,4 @@
+// Placeholder until the converter lands.
+namespace vantimex {
+int placeholder() { return 0; }
+}  // namespace vantimex

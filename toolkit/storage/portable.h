@@ -1,0 +1,15 @@
+// Internal formatted print and scan of the portable layer. Both work in the
+// C locale whatever the host application set, and the print is bounded.
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+
+// printf rules into buf of size bytes (always terminated when size > 0);
+// returns the length the full text would have.
+int StrFormat(char *buf, size_t size, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
+int StrFormatV(char *buf, size_t size, const char *fmt, va_list ap);
+// scanf rules; returns the number of items assigned (EOF as sscanf).
+int StrScan(const char *str, const char *fmt, ...) __attribute__((format(scanf, 2, 3)));
+// At most 255 characters shown in a message box titled "OUTPUT".
+int MsgBoxFormat(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
