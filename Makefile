@@ -40,7 +40,7 @@ check-asan:
 # Only the tests labelled "tsan" (the concurrency tests) run under ThreadSanitizer.
 check-tsan:
 	cmake -S . -B $(TSAN) -DCMAKE_BUILD_TYPE=Debug -DTX26_SANITIZE=thread -DTX26_BENCH=OFF $(CMAKE_FLAGS)
-	cmake --build $(TSAN) -j $(JOBS)
+	cmake --build $(TSAN) -j $(JOBS) --target tsan_tests
 	cd $(TSAN) && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -L tsan --no-tests=ignore
 
 fuzz:

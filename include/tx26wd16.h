@@ -6,5 +6,9 @@
 #include "tx26/base.h"
 #include "tx26/core.h"
 #include "tx26/bfile.h"
+#include "tx26/pool.h"
+#include "tx26/system.h"
+#include "tx26/files.h"
+#include "tx26/filters.h"
 
 #endif

@@ -23,4 +23,7 @@
    handle of the platform are pointer-sized. */
 typedef intptr_t TXHANDLE; /* a memory block handle (0 = none) */
 
+/* An open file: the handle that the open calls give out. */
+typedef struct FILECTX FILECTX;
+
 #endif
