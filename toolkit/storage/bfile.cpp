@@ -2,6 +2,7 @@
 #include "toolkit/storage/bfile.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -57,6 +58,30 @@ int16_t BFileTell(BFILE *file, int32_t *pos) {
   int32_t p = 0;
   BFileSeek(file, 0, 1, &p);
   if (pos) *pos = p;
+  return 1;
+}
+
+int16_t BFileCreateNew(BFILE **out, const char *name) {
+  if (!out) return 0;
+  *out = nullptr;
+  if (!name || std::strlen(name) > 255) {
+    errno = EINVAL;
+    return 0;
+  }
+  auto *f = static_cast<BFILE *>(COREALLOCPTR(sizeof(BFILE), 0, nullptr, 0));
+  if (!f) return 0;
+  f->fd = plat::create_exclusive(name);
+  f->stream = nullptr;
+  f->dwFlags = BFILE_READ | BFILE_WRITE;
+  if (f->fd < 0) {
+    int saved = errno;
+    COREFREEPTR(f);
+    errno = saved;
+    return 0;
+  }
+  W_STRMEMCPY(f->szFileName, name, sizeof f->szFileName);
+  g_open_files.fetch_add(1);
+  *out = f;
   return 1;
 }
 
