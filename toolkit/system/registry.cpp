@@ -39,34 +39,47 @@ int16_t FindFormat(const char *name) {
   return -1;
 }
 
+// Runs fn on the filter's row under the lock: 1, or 0 after reporting 31.
+template <class Fn>
+int16_t WithFilter(int16_t filter, Fn fn) {
+  {
+    sys::Lock lock;
+    if (ValidFilter(filter)) {
+      fn(g_filters[filter]);
+      return 1;
+    }
+  }
+  return SysReportError(TX26_ERR_FILTER_INDEX);
+}
+
 // Copies a field with the usual cut to size - 1; a negative size copies
 // nothing.
 void CopyOut(char *buffer, int16_t size, const char *text) {
   if (buffer && size > 0) W_STRMEMCPY(buffer, text, uint16_t(size));
 }
 
-// Reads one entry point under the lock, reporting like FilterGetEntry.
-FilterProc GetEntryOrReport(int16_t filter, int16_t entry) {
+// Runs fn on an entry slot under the lock: 1, or 0 after reporting 31 for
+// a bad filter or bad_entry for an entry number outside 0 to 4.
+template <class Fn>
+int16_t WithEntry(int16_t filter, int16_t entry, int16_t bad_entry, Fn fn) {
   int16_t err = 0;
-  FilterProc proc = nullptr;
   {
     sys::Lock lock;
     if (!ValidFilter(filter))
       err = TX26_ERR_FILTER_INDEX;
     else if (entry < 0 || entry >= kFilterEntryCount)
-      err = TX26_ERR_FUNCTION_INDEX;
+      err = bad_entry;
     else
-      proc = g_filters[filter].entries[entry];
+      fn(g_filters[filter].entries[entry]);
   }
-  if (err) SysReportError(err);
-  return proc;
+  return err ? SysReportError(err) : int16_t(1);
 }
 
 // The entry for a call through the table: null after reporting 32 (and 31
 // first for a bad filter).
 template <class Proc>
 Proc EntryToCall(int16_t filter, int16_t entry) {
-  FilterProc proc = GetEntryOrReport(filter, entry);
+  FilterProc proc = FilterGetEntry(filter, entry);
   if (!proc) SysReportError(TX26_ERR_FILTER_FUNCTION);
   return reinterpret_cast<Proc>(proc);
 }
@@ -147,52 +160,29 @@ int16_t FilterRegister(const char *name, const char *description, int16_t reserv
 }
 
 int16_t FilterSetEntry(int16_t filter, int16_t entry, FilterProc proc) {
-  int16_t err = 0;
-  {
-    sys::Lock lock;
-    if (!ValidFilter(filter))
-      err = TX26_ERR_FILTER_INDEX;
-    else if (entry < 0 || entry >= kFilterEntryCount)
-      err = TX26_ERR_MAX_FUNCTIONS;
-    else
-      g_filters[filter].entries[entry] = proc;
-  }
-  return err ? SysReportError(err) : int16_t(1);
+  return WithEntry(filter, entry, TX26_ERR_MAX_FUNCTIONS, [&](FilterProc &slot) { slot = proc; });
 }
 
-FilterProc FilterGetEntry(int16_t filter, int16_t entry) { return GetEntryOrReport(filter, entry); }
+FilterProc FilterGetEntry(int16_t filter, int16_t entry) {
+  FilterProc proc = nullptr;
+  WithEntry(filter, entry, TX26_ERR_FUNCTION_INDEX, [&](FilterProc &slot) { proc = slot; });
+  return proc;
+}
 
 int16_t FilterGetName(int16_t filter, char *buffer, int16_t size) {
-  {
-    sys::Lock lock;
-    if (ValidFilter(filter)) {
-      CopyOut(buffer, size, g_filters[filter].name);
-      return 1;
-    }
-  }
-  return SysReportError(TX26_ERR_FILTER_INDEX);
+  return WithFilter(filter, [&](const sys::FilterEntry &f) { CopyOut(buffer, size, f.name); });
 }
 
 int16_t FilterGetCaps(int16_t filter, uint32_t *capabilities) {
-  {
-    sys::Lock lock;
-    if (ValidFilter(filter)) {
-      if (capabilities) *capabilities = g_filters[filter].capabilities;
-      return 1;
-    }
-  }
-  return SysReportError(TX26_ERR_FILTER_INDEX);
+  return WithFilter(filter, [&](const sys::FilterEntry &f) {
+    if (capabilities) *capabilities = f.capabilities;
+  });
 }
 
 int16_t FilterGetContextSize(int16_t filter, uint32_t *work_area_size) {
-  {
-    sys::Lock lock;
-    if (ValidFilter(filter)) {
-      if (work_area_size) *work_area_size = g_filters[filter].work_area_size;
-      return 1;
-    }
-  }
-  return SysReportError(TX26_ERR_FILTER_INDEX);
+  return WithFilter(filter, [&](const sys::FilterEntry &f) {
+    if (work_area_size) *work_area_size = f.work_area_size;
+  });
 }
 
 int16_t FilterGetCount() {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <barrier>
 #include <thread>
 #include <vector>
 
@@ -44,9 +45,21 @@ TEST(SystemThreads, ClientsComeAndGoConcurrently) {
       }
     });
 
+  // Every tenth round all clients leave together, so the registry is surely
+  // torn down, and then all race to build it again.
+  std::barrier all_out(kClients);
   std::vector<std::thread> clients;
   for (int t = 0; t < kClients; ++t)
-    clients.emplace_back([t] {
+    clients.emplace_back([t, &all_out] {
+      // A failed assertion leaves the loop early: stop counting on this
+      // thread at the barrier rather than leave the others waiting.
+      struct Leave {
+        std::barrier<> &barrier;
+        bool finished = false;
+        ~Leave() {
+          if (!finished) barrier.arrive_and_drop();
+        }
+      } leave{all_out};
       for (int round = 0; round < kRounds; ++round) {
         ASSERT_EQ(TSYSINIT(t % 2 ? 0x800 : 0), 1);
         const uint32_t data = uint32_t(t) << 16 | uint32_t(round);
@@ -83,7 +96,9 @@ TEST(SystemThreads, ClientsComeAndGoConcurrently) {
 
         ASSERT_EQ(TSYSEXIT(0), 1);
         ASSERT_EQ(TSYSEXIT(0), 0);
+        if (round % 10 == 9) all_out.arrive_and_wait();
       }
+      leave.finished = true;
     });
   for (auto &c : clients) c.join();
   done.store(true);
