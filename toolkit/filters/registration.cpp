@@ -18,12 +18,14 @@ struct NamedExport {
   FilterProc proc;
 };
 
-#define TX26_FILTER_EXPORTS(P)                                          \
-  {#P "_InitFilter", reinterpret_cast<FilterProc>(&P##_INITFILTER)},     \
-      {#P "_IsFileThisFormat", reinterpret_cast<FilterProc>(&P##_ISFILETHISFORMAT)}, \
-      {#P "_GetFileCaps", reinterpret_cast<FilterProc>(&P##_GETFILECAPS)}, \
-      {#P "_ImportFile", reinterpret_cast<FilterProc>(&P##_IMPORTFILE)}, \
-      {#P "_ExportFile", reinterpret_cast<FilterProc>(&P##_EXPORTFILE)}
+// clang-format off
+#define TX26_FILTER_EXPORTS(P)                                                     \
+  {#P "_InitFilter", reinterpret_cast<FilterProc>(&P##_INITFILTER)},               \
+  {#P "_IsFileThisFormat", reinterpret_cast<FilterProc>(&P##_ISFILETHISFORMAT)},   \
+  {#P "_GetFileCaps", reinterpret_cast<FilterProc>(&P##_GETFILECAPS)},             \
+  {#P "_ImportFile", reinterpret_cast<FilterProc>(&P##_IMPORTFILE)},               \
+  {#P "_ExportFile", reinterpret_cast<FilterProc>(&P##_EXPORTFILE)}
+// clang-format on
 
 }  // namespace
 
@@ -31,8 +33,8 @@ FilterProc FilterFindExport(const char *name) {
   // The library's filter exports by name, as the module's export table
   // would list them.
   static const NamedExport kExports[] = {
-      TX26_FILTER_EXPORTS(WK3), TX26_FILTER_EXPORTS(WKS), TX26_FILTER_EXPORTS(XLS5),
-      TX26_FILTER_EXPORTS(XLS), TX26_FILTER_EXPORTS(DBF), TX26_FILTER_EXPORTS(DIF),
+      TX26_FILTER_EXPORTS(WK3),  TX26_FILTER_EXPORTS(WKS), TX26_FILTER_EXPORTS(XLS5),
+      TX26_FILTER_EXPORTS(XLS),  TX26_FILTER_EXPORTS(DBF), TX26_FILTER_EXPORTS(DIF),
       TX26_FILTER_EXPORTS(SYLK), TX26_FILTER_EXPORTS(ASV),
   };
   if (!name) return nullptr;
@@ -48,22 +50,22 @@ int FilterIndices::variant(int16_t format_index) const {
   return -1;
 }
 
-int16_t FilterInitFromSpec(int16_t mode, const FilterSpec &spec, FilterIndices &indices) {
+int16_t FilterInitFromTable(int16_t mode, const FilterRegistration &reg, FilterIndices &indices) {
   if (mode == 0) {
     indices.filter = -1;
     for (auto &f : indices.format) f = -1;
     return 1;
   }
-  int16_t filter = FilterRegister(spec.name, spec.description, 0, spec.capabilities,
-                                  kFilterVersion, spec.work_area_size);
+  int16_t filter = FilterRegister(reg.name, reg.description, 0, reg.capabilities, kFilterVersion,
+                                  reg.work_area_size);
   indices.filter = filter;
   for (int16_t e = 0; e < kFilterEntryCount; ++e) {
     char name[64];
-    StrFormat(name, sizeof name, "%s%s", spec.name, kEntrySuffixes[e]);
+    StrFormat(name, sizeof name, "%s%s", reg.name, kEntrySuffixes[e]);
     FilterSetEntry(filter, e, FilterFindExport(name));
   }
-  for (int16_t i = 0; i < spec.format_count && i < kMaxFilterFormats; ++i)
-    indices.format[i] = FormatRegister(filter, spec.formats[i].name, spec.formats[i].description);
+  for (int16_t i = 0; i < reg.format_count && i < kMaxFilterFormats; ++i)
+    indices.format[i] = FormatRegister(filter, reg.formats[i].name, reg.formats[i].description);
   return 1;
 }
 

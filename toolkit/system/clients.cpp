@@ -76,7 +76,7 @@ int16_t SysPoolClassOf(uint32_t options, SysPoolClass *out) {
     uint32_t bit;
     SysPoolClass pool;
   } kClasses[] = {
-      {0x0800u, {3000, 2000, 4}},  {0x0400u, {8000, 2000, 4}},   {0x0200u, {8000, 3000, 6}},
+      {0x0800u, {3000, 2000, 4}},  {0x0400u, {8000, 2000, 4}},    {0x0200u, {8000, 3000, 6}},
       {0x0100u, {16000, 3000, 8}}, {0x0080u, {32000, 3000, 100}},
   };
   for (const auto &c : kClasses)

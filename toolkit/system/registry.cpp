@@ -1,8 +1,9 @@
 // The filter and format registry: built by the first TSYSINIT, torn down by
 // the last TSYSEXIT, shared by every client.
+#include "toolkit/system/registry.h"
+
 #include <new>
 
-#include "toolkit/system/registry.h"
 #include "toolkit/system/state.h"
 #include "toolkit/system/system.h"
 #include "tx26/core.h"

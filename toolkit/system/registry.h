@@ -19,11 +19,11 @@ constexpr int16_t kFilterDescriptionSize = 50;  // at most 49 characters
 
 // Entry point numbers.
 enum FilterEntryNo : int16_t {
-  kEntryInit = 0,            // int16_t (int16_t mode)
-  kEntryIsFileThisFormat,    // int16_t (const char *name, int16_t format)
-  kEntryGetFileCaps,         // int32_t (int16_t, int16_t, int16_t)
-  kEntryImport,              // int16_t (FILECTX *)
-  kEntryExport,              // int16_t (FILECTX *)
+  kEntryInit = 0,          // int16_t (int16_t mode)
+  kEntryIsFileThisFormat,  // int16_t (const char *name, int16_t format)
+  kEntryGetFileCaps,       // int32_t (int16_t, int16_t, int16_t)
+  kEntryImport,            // int16_t (FILECTX *)
+  kEntryExport,            // int16_t (FILECTX *)
 };
 
 // An entry point as stored; cast to its own type before calling.

@@ -32,9 +32,9 @@ int16_t SysClientOptions(int16_t slot, uint32_t *options);
 
 // The memory pool size class chosen by a client's options word.
 struct SysPoolClass {
-  uint16_t page_size;    // bytes per page
-  int16_t page_limit;    // pages at most
-  int16_t cache_pages;   // pages held in memory
+  uint16_t page_size;   // bytes per page
+  int16_t page_limit;   // pages at most
+  int16_t cache_pages;  // pages held in memory
 };
 // 1 with *out filled from the first of the five class bits set in the low
 // 16 bits of options (0x800, 0x400, 0x200, 0x100, 0x80); 0 when none is set.

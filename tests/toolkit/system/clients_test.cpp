@@ -33,7 +33,7 @@ TEST(Clients, OptionsAndPoolClass) {
     SysPoolClass pool;
   } cases[] = {
       {0, 0x200, {8000, 3000, 6}},
-      {0x880, 0x880, {3000, 2000, 4}},        // the first class in table order wins
+      {0x880, 0x880, {3000, 2000, 4}},  // the first class in table order wins
       {0x180, 0x180, {16000, 3000, 8}},
       {0x80, 0x80, {32000, 3000, 100}},
       {0x00010001, 0x00010201, {8000, 3000, 6}},  // other bits are kept; the default is added
@@ -161,8 +161,8 @@ TEST_F(ClientTest, FatalBoxFollowsDebugModeAndHandlerAnswer) {
       {1, true, 1, true},   {0, true, 1, false},
   };
   for (const auto &c : cases) {
-    SCOPED_TRACE(testing::Message() << "debug " << c.debug << " handler " << c.handler
-                                    << " answer " << c.answer);
+    SCOPED_TRACE(testing::Message()
+                 << "debug " << c.debug << " handler " << c.handler << " answer " << c.answer);
     BoxCatcher catcher;
     TSYSSETDEBUGMODE(c.debug);
     g_handler_answer = c.answer;

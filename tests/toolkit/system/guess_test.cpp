@@ -25,7 +25,8 @@ class GuessTest : public ClientTest {
   void SetUp() override {
     ClientTest::SetUp();
     filter_ = FilterRegister("TEST", "guessing", 0, 0, 0, 0);
-    FilterSetEntry(filter_, kEntryIsFileThisFormat, reinterpret_cast<FilterProc>(&TestIsFileThisFormat));
+    FilterSetEntry(filter_, kEntryIsFileThisFormat,
+                   reinterpret_cast<FilterProc>(&TestIsFileThisFormat));
     g_first_format = FormatRegister(filter_, "T1", "first");
     FormatRegister(filter_, "T2", "second");
     g_asked.clear();

@@ -13,24 +13,52 @@ struct BuiltinFilter {
   std::vector<std::pair<const char *, const char *>> formats;
 };
 const BuiltinFilter kBuiltins[] = {
-    {"WK3", "Lotus 123 (Ver 3.X and above)", 0x160, 2064,
+    {"WK3",
+     "Lotus 123 (Ver 3.X and above)",
+     0x160,
+     2064,
      {{"WK3", "Lotus 123 (Ver 3.X)"}, {"WK4", "Lotus 123 (Ver 4.X)"}}},
-    {"WKS", "Lotus 123 (Ver 1.X and Ver 2.X)", 0x160, 1028,
-     {{"WKS", "Lotus 123 (Ver 1.X)"}, {"WKQ", "Quattro (Ver 1.X)"}, {"WK1", "Lotus 123 (Ver 2.X)"},
-      {"WR1", "Symphony (Ver 1.X)"}, {"WRK", "Symphony (Ver 2.X)"}}},
-    {"XLS5", "Micorsoft Excel 5.0", 0x160, 12463,
+    {"WKS",
+     "Lotus 123 (Ver 1.X and Ver 2.X)",
+     0x160,
+     1028,
+     {{"WKS", "Lotus 123 (Ver 1.X)"},
+      {"WKQ", "Quattro (Ver 1.X)"},
+      {"WK1", "Lotus 123 (Ver 2.X)"},
+      {"WR1", "Symphony (Ver 1.X)"},
+      {"WRK", "Symphony (Ver 2.X)"}}},
+    {"XLS5",
+     "Micorsoft Excel 5.0",
+     0x160,
+     12463,
      {{"XLS5", "Excel (Ver 5.0)"}, {"XLS5NonOle", "Excel (Ver 5.0) - Non Ole"}}},
-    {"XLS", "Micorsoft Excel", 0x160, 9242,
+    {"XLS",
+     "Micorsoft Excel",
+     0x160,
+     9242,
      {{"XLS2", "Excel (Ver 2.X)"}, {"XLS3", "Excel (Ver 3.X)"}, {"XLS4", "Excel (Ver 4.0)"}}},
-    {"DBF", "DBase II, III & IV", 0x150, 5138,
-     {{"DBF3", "DBase III"}, {"DBF3PLUS", "DBase III Plus"}, {"DBF4", "DBase IV"}, {"DBF2", "DBase II"}}},
+    {"DBF",
+     "DBase II, III & IV",
+     0x150,
+     5138,
+     {{"DBF3", "DBase III"},
+      {"DBF3PLUS", "DBase III Plus"},
+      {"DBF4", "DBase IV"},
+      {"DBF2", "DBase II"}}},
     {"DIF", "Data Interchange Format", 0x1A8, 68, {{"DIF", "Data Interchange Format"}}},
     {"SYLK", "Microsoft Symbolic Link File Format", 0x188, 4, {{"SYLK", "Microsoft SYLK"}}},
-    {"ASV", "ASCII Separated Files", 0x1A9, 9230,
-     {{"TAB", "Tab Separated Values"}, {"TXT", "Tab Separated Values"},
-      {"CSV", "Comma Separated Values"}, {"QSV", "Quoted String Values"},
-      {"ISV", "Intelligent Separated Values"}, {"SSV", "Space Separated Values"},
-      {"SIV", "Intelligent Space Separated Values"}, {"ETV", "European Intelligent Separated"}}},
+    {"ASV",
+     "ASCII Separated Files",
+     0x1A9,
+     9230,
+     {{"TAB", "Tab Separated Values"},
+      {"TXT", "Tab Separated Values"},
+      {"CSV", "Comma Separated Values"},
+      {"QSV", "Quoted String Values"},
+      {"ISV", "Intelligent Separated Values"},
+      {"SSV", "Space Separated Values"},
+      {"SIV", "Intelligent Space Separated Values"},
+      {"ETV", "European Intelligent Separated"}}},
 };
 
 using RegistryTest = ClientTest;
@@ -201,10 +229,10 @@ TEST_F(RegistryTest, UnbuiltFiltersDeclineFilesAndFailImportExport) {
 }
 
 TEST_F(RegistryTest, FilterWithoutExportsRegistersButCannotBeCalled) {
-  const FilterFormatSpec formats[] = {{"NOPE1", "first"}, {"NOPE2", "second"}};
-  const FilterSpec spec = {"NOPE", "no exports", 0x20, 16, formats, 2};
+  const FilterFormatRow formats[] = {{"NOPE1", "first"}, {"NOPE2", "second"}};
+  const FilterRegistration nope = {"NOPE", "no exports", 0x20, 16, formats, 2};
   FilterIndices indices;
-  EXPECT_EQ(FilterInitFromSpec(1, spec, indices), 1);
+  EXPECT_EQ(FilterInitFromTable(1, nope, indices), 1);
   EXPECT_EQ(indices.filter.load(), 8);
   EXPECT_EQ(indices.format[0].load(), 26);
   EXPECT_EQ(indices.format[1].load(), 27);
@@ -217,7 +245,7 @@ TEST_F(RegistryTest, FilterWithoutExportsRegistersButCannotBeCalled) {
   EXPECT_EQ(FilterCallImport(8, nullptr), 0);
   EXPECT_EQ(FilterCallExport(8, nullptr), 0);
   EXPECT_EQ(Reports(), (std::vector<int16_t>{32, 32, 32, 32}));
-  EXPECT_EQ(FilterInitFromSpec(0, spec, indices), 1);
+  EXPECT_EQ(FilterInitFromTable(0, nope, indices), 1);
   EXPECT_EQ(indices.filter.load(), -1);
   EXPECT_EQ(indices.format[0].load(), -1);
   EXPECT_EQ(indices.variant(26), -1);

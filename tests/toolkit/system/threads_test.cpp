@@ -20,7 +20,8 @@ constexpr int kRounds = 300;
 thread_local uint32_t t_handler_data_seen = 0;
 thread_local int t_handler_calls = 0;
 
-int16_t CountingHandler(int16_t event, int16_t code, uint32_t data, const char *, int16_t, uint32_t) {
+int16_t CountingHandler(int16_t event, int16_t code, uint32_t data, const char *, int16_t,
+                        uint32_t) {
   EXPECT_EQ(event, TX26_EVENT_ERROR);
   int16_t own = -1;
   TSYSGETERRORCODE(&own);  // calls back into the toolkit

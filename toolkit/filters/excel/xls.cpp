@@ -7,19 +7,28 @@
 
 namespace {
 
-const FilterFormatSpec kFormats[] = {
+const FilterFormatRow kFormats[] = {
     {"XLS2", "Excel (Ver 2.X)"},
     {"XLS3", "Excel (Ver 3.X)"},
     {"XLS4", "Excel (Ver 4.0)"},
 };
-const FilterSpec kSpec = {"XLS", "Micorsoft Excel", 0x160, 9242, kFormats, int16_t(std::size(kFormats))};
+const FilterRegistration kRegistration = {
+    .name = "XLS",
+    .description = "Micorsoft Excel",
+    .capabilities = 0x160,
+    .work_area_size = 9242,
+    .formats = kFormats,
+    .format_count = int16_t(std::size(kFormats)),
+};
 FilterIndices g_indices;
 
 }  // namespace
 
 extern "C" {
 
-TX26_API int16_t XLS_INITFILTER(int16_t mode) { return FilterInitFromSpec(mode, kSpec, g_indices); }
+TX26_API int16_t XLS_INITFILTER(int16_t mode) {
+  return FilterInitFromTable(mode, kRegistration, g_indices);
+}
 
 // Until the reader exists no file is taken for one of these formats.
 TX26_API int16_t XLS_ISFILETHISFORMAT(const char *, int16_t) { return 0; }

@@ -7,18 +7,27 @@
 
 namespace {
 
-const FilterFormatSpec kFormats[] = {
+const FilterFormatRow kFormats[] = {
     {"XLS5", "Excel (Ver 5.0)"},
     {"XLS5NonOle", "Excel (Ver 5.0) - Non Ole"},
 };
-const FilterSpec kSpec = {"XLS5", "Micorsoft Excel 5.0", 0x160, 12463, kFormats, int16_t(std::size(kFormats))};
+const FilterRegistration kRegistration = {
+    .name = "XLS5",
+    .description = "Micorsoft Excel 5.0",
+    .capabilities = 0x160,
+    .work_area_size = 12463,
+    .formats = kFormats,
+    .format_count = int16_t(std::size(kFormats)),
+};
 FilterIndices g_indices;
 
 }  // namespace
 
 extern "C" {
 
-TX26_API int16_t XLS5_INITFILTER(int16_t mode) { return FilterInitFromSpec(mode, kSpec, g_indices); }
+TX26_API int16_t XLS5_INITFILTER(int16_t mode) {
+  return FilterInitFromTable(mode, kRegistration, g_indices);
+}
 
 // Until the reader exists no file is taken for one of these formats.
 TX26_API int16_t XLS5_ISFILETHISFORMAT(const char *, int16_t) { return 0; }

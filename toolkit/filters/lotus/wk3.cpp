@@ -7,18 +7,27 @@
 
 namespace {
 
-const FilterFormatSpec kFormats[] = {
+const FilterFormatRow kFormats[] = {
     {"WK3", "Lotus 123 (Ver 3.X)"},
     {"WK4", "Lotus 123 (Ver 4.X)"},
 };
-const FilterSpec kSpec = {"WK3", "Lotus 123 (Ver 3.X and above)", 0x160, 2064, kFormats, int16_t(std::size(kFormats))};
+const FilterRegistration kRegistration = {
+    .name = "WK3",
+    .description = "Lotus 123 (Ver 3.X and above)",
+    .capabilities = 0x160,
+    .work_area_size = 2064,
+    .formats = kFormats,
+    .format_count = int16_t(std::size(kFormats)),
+};
 FilterIndices g_indices;
 
 }  // namespace
 
 extern "C" {
 
-TX26_API int16_t WK3_INITFILTER(int16_t mode) { return FilterInitFromSpec(mode, kSpec, g_indices); }
+TX26_API int16_t WK3_INITFILTER(int16_t mode) {
+  return FilterInitFromTable(mode, kRegistration, g_indices);
+}
 
 // Until the reader exists no file is taken for one of these formats.
 TX26_API int16_t WK3_ISFILETHISFORMAT(const char *, int16_t) { return 0; }

@@ -7,21 +7,27 @@
 
 namespace {
 
-const FilterFormatSpec kFormats[] = {
-    {"WKS", "Lotus 123 (Ver 1.X)"},
-    {"WKQ", "Quattro (Ver 1.X)"},
-    {"WK1", "Lotus 123 (Ver 2.X)"},
-    {"WR1", "Symphony (Ver 1.X)"},
-    {"WRK", "Symphony (Ver 2.X)"},
+const FilterFormatRow kFormats[] = {
+    {"WKS", "Lotus 123 (Ver 1.X)"}, {"WKQ", "Quattro (Ver 1.X)"},  {"WK1", "Lotus 123 (Ver 2.X)"},
+    {"WR1", "Symphony (Ver 1.X)"},  {"WRK", "Symphony (Ver 2.X)"},
 };
-const FilterSpec kSpec = {"WKS", "Lotus 123 (Ver 1.X and Ver 2.X)", 0x160, 1028, kFormats, int16_t(std::size(kFormats))};
+const FilterRegistration kRegistration = {
+    .name = "WKS",
+    .description = "Lotus 123 (Ver 1.X and Ver 2.X)",
+    .capabilities = 0x160,
+    .work_area_size = 1028,
+    .formats = kFormats,
+    .format_count = int16_t(std::size(kFormats)),
+};
 FilterIndices g_indices;
 
 }  // namespace
 
 extern "C" {
 
-TX26_API int16_t WKS_INITFILTER(int16_t mode) { return FilterInitFromSpec(mode, kSpec, g_indices); }
+TX26_API int16_t WKS_INITFILTER(int16_t mode) {
+  return FilterInitFromTable(mode, kRegistration, g_indices);
+}
 
 // Until the reader exists no file is taken for one of these formats.
 TX26_API int16_t WKS_ISFILETHISFORMAT(const char *, int16_t) { return 0; }

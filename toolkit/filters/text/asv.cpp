@@ -7,7 +7,7 @@
 
 namespace {
 
-const FilterFormatSpec kFormats[] = {
+const FilterFormatRow kFormats[] = {
     {"TAB", "Tab Separated Values"},
     {"TXT", "Tab Separated Values"},
     {"CSV", "Comma Separated Values"},
@@ -17,14 +17,23 @@ const FilterFormatSpec kFormats[] = {
     {"SIV", "Intelligent Space Separated Values"},
     {"ETV", "European Intelligent Separated"},
 };
-const FilterSpec kSpec = {"ASV", "ASCII Separated Files", 0x1A9, 9230, kFormats, int16_t(std::size(kFormats))};
+const FilterRegistration kRegistration = {
+    .name = "ASV",
+    .description = "ASCII Separated Files",
+    .capabilities = 0x1A9,
+    .work_area_size = 9230,
+    .formats = kFormats,
+    .format_count = int16_t(std::size(kFormats)),
+};
 FilterIndices g_indices;
 
 }  // namespace
 
 extern "C" {
 
-TX26_API int16_t ASV_INITFILTER(int16_t mode) { return FilterInitFromSpec(mode, kSpec, g_indices); }
+TX26_API int16_t ASV_INITFILTER(int16_t mode) {
+  return FilterInitFromTable(mode, kRegistration, g_indices);
+}
 
 // Until the reader exists no file is taken for one of these formats.
 TX26_API int16_t ASV_ISFILETHISFORMAT(const char *, int16_t) { return 0; }

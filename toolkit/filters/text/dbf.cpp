@@ -7,20 +7,29 @@
 
 namespace {
 
-const FilterFormatSpec kFormats[] = {
+const FilterFormatRow kFormats[] = {
     {"DBF3", "DBase III"},
     {"DBF3PLUS", "DBase III Plus"},
     {"DBF4", "DBase IV"},
     {"DBF2", "DBase II"},
 };
-const FilterSpec kSpec = {"DBF", "DBase II, III & IV", 0x150, 5138, kFormats, int16_t(std::size(kFormats))};
+const FilterRegistration kRegistration = {
+    .name = "DBF",
+    .description = "DBase II, III & IV",
+    .capabilities = 0x150,
+    .work_area_size = 5138,
+    .formats = kFormats,
+    .format_count = int16_t(std::size(kFormats)),
+};
 FilterIndices g_indices;
 
 }  // namespace
 
 extern "C" {
 
-TX26_API int16_t DBF_INITFILTER(int16_t mode) { return FilterInitFromSpec(mode, kSpec, g_indices); }
+TX26_API int16_t DBF_INITFILTER(int16_t mode) {
+  return FilterInitFromTable(mode, kRegistration, g_indices);
+}
 
 // Until the reader exists no file is taken for one of these formats.
 TX26_API int16_t DBF_ISFILETHISFORMAT(const char *, int16_t) { return 0; }

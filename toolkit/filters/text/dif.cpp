@@ -7,17 +7,26 @@
 
 namespace {
 
-const FilterFormatSpec kFormats[] = {
+const FilterFormatRow kFormats[] = {
     {"DIF", "Data Interchange Format"},
 };
-const FilterSpec kSpec = {"DIF", "Data Interchange Format", 0x1A8, 68, kFormats, int16_t(std::size(kFormats))};
+const FilterRegistration kRegistration = {
+    .name = "DIF",
+    .description = "Data Interchange Format",
+    .capabilities = 0x1A8,
+    .work_area_size = 68,
+    .formats = kFormats,
+    .format_count = int16_t(std::size(kFormats)),
+};
 FilterIndices g_indices;
 
 }  // namespace
 
 extern "C" {
 
-TX26_API int16_t DIF_INITFILTER(int16_t mode) { return FilterInitFromSpec(mode, kSpec, g_indices); }
+TX26_API int16_t DIF_INITFILTER(int16_t mode) {
+  return FilterInitFromTable(mode, kRegistration, g_indices);
+}
 
 // Until the reader exists no file is taken for one of these formats.
 TX26_API int16_t DIF_ISFILETHISFORMAT(const char *, int16_t) { return 0; }

@@ -7,17 +7,26 @@
 
 namespace {
 
-const FilterFormatSpec kFormats[] = {
+const FilterFormatRow kFormats[] = {
     {"SYLK", "Microsoft SYLK"},
 };
-const FilterSpec kSpec = {"SYLK", "Microsoft Symbolic Link File Format", 0x188, 4, kFormats, int16_t(std::size(kFormats))};
+const FilterRegistration kRegistration = {
+    .name = "SYLK",
+    .description = "Microsoft Symbolic Link File Format",
+    .capabilities = 0x188,
+    .work_area_size = 4,
+    .formats = kFormats,
+    .format_count = int16_t(std::size(kFormats)),
+};
 FilterIndices g_indices;
 
 }  // namespace
 
 extern "C" {
 
-TX26_API int16_t SYLK_INITFILTER(int16_t mode) { return FilterInitFromSpec(mode, kSpec, g_indices); }
+TX26_API int16_t SYLK_INITFILTER(int16_t mode) {
+  return FilterInitFromTable(mode, kRegistration, g_indices);
+}
 
 // Until the reader exists no file is taken for one of these formats.
 TX26_API int16_t SYLK_ISFILETHISFORMAT(const char *, int16_t) { return 0; }
