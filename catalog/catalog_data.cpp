@@ -329,11 +329,11 @@ constexpr VariantRow kRows[] = {
      "towards the start when b is negative; the positions left empty at "
      "either end become missing. "},
     {6, "warp", 2,
-     "Warp a in time by the factor b: each case takes the value found at b "
-     "times its position, interpolated between neighbouring cases and "
-     "wrapping around from the end of a back to its start, so that a b of 2 "
-     "makes every cycle of a periodic vector half as long and a b of 0.5 "
-     "twice as long. "},
+     "Warp a in time by the factor b: each case takes the value that a has "
+     "at b times the position of the case, interpolated between "
+     "neighbouring cases and wrapping around from the end of a back to its "
+     "start, so that a b of 2 makes every cycle of a periodic vector half "
+     "as long and a b of 0.5 twice as long. "},
     // 7: Statistical
     {7, "clust", 2,
      "Divide the cases into b clusters by their values in a, and give each "
@@ -405,8 +405,8 @@ constexpr VariantRow kRows[] = {
      "deviation: their standard deviation divided by their mean. "},
     {7, "stddev", 1,
      "Compute the standard deviation of the cases in a: the square root of "
-     "the sum of their squared deviations from their mean, divided by their "
-     "number less 1. "},
+     "their variance, which is the sum of their squared deviations from "
+     "their mean divided by their number less 1. "},
     {7, "total", 1,
      "Compute the total of the cases in a, the sum of all their values. "},
     // 8: Tessellating
@@ -775,7 +775,8 @@ constexpr VariantRow kRows[] = {
      "inside the range. "},
     {9, "Principal", 1,
      "Compute the first principal component of the single variable a, which "
-     "is a centred on its mean: each case minus the mean of a. "},
+     "for one variable is the variable centred on its mean: each case minus "
+     "the mean of a. "},
     {9, "Principal", 2,
      "Compute the first principal component of a and b: the position of the "
      "point (a,b) of each case along the straight line through the centroid "
@@ -928,7 +929,7 @@ constexpr VariantRow kRows[] = {
     // 10: Miscellaneous
     {10, "Closest", 1,
      "Find the distance from each case to the closest other case, its "
-     "nearest neighbour: the smallest difference between its value in a and "
+     "nearest neighbour: the smallest distance between its value in a and "
      "the value of any other case. "},
     {10, "Closest", 2,
      "Find the distance from each case to the closest other case, its "
