@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <strings.h>
+
 #include "vlibapi.h"
 
 namespace {
