@@ -13,10 +13,12 @@ using namespace mtable;
 
 namespace {
 
-// Sub-tables never nest deeper than this in a sound table (each level
-// divides the range by at least 2); the bound stops a damaged or forged
-// table from sending a walk round in circles.
-constexpr int kMaxDepth = 32;
+// A sub-table always covers fewer indices than its parent (an inner table
+// has at least 2 slots, and each level divides the range by them). A walk
+// insists on that, so a damaged or forged table, or one of a single slot
+// whose sub-tables would be as large as itself, never leads it in circles
+// or deeper than 32 levels.
+constexpr uint64_t kNoLimit = uint64_t(1) << 32;
 
 struct Table {
   uint8_t *block;  // locked while non-null
@@ -26,15 +28,17 @@ struct Table {
   uint8_t *slot(uint32_t i) const { return block + kTableHeaderSize + 4 * i; }
 };
 
-// Locks the table block and checks that its slot count fits the block; the
-// caller unlocks. False when the handle names no table.
-bool lock_table(HMPOOL pool, HMBLOCK h, Table *t) {
+// Locks the table block and checks that its slot count fits the block and
+// its range is below the limit (its parent's range); the caller unlocks.
+// False when the handle names no table.
+bool lock_table(HMPOOL pool, HMBLOCK h, Table *t, uint64_t limit = kNoLimit) {
   uint16_t size = 0;
   t->block = static_cast<uint8_t *>(PoolLockBlock(pool, h, &size));
   if (!t->block) return false;
   t->slots = ld32(t->block);
   t->range = ld32(t->block + 4);
-  if (size < kTableHeaderSize || t->slots == 0 || t->slots > kMaxSlots || table_block_size(t->slots) > size) {
+  if (size < kTableHeaderSize || t->slots == 0 || t->slots > kMaxSlots || table_block_size(t->slots) > size ||
+      t->range >= limit) {
     MPOOLUNLOCK(pool, h);
     return false;
   }
@@ -58,11 +62,11 @@ bool write_slot(HMPOOL pool, HMBLOCK h, uint32_t i, uint32_t value) {
   return ok;
 }
 
-bool set_value(HMPOOL pool, HMBLOCK h, uint32_t index, uint32_t value, int depth) {
-  if (!h || depth > kMaxDepth) return false;
+bool set_value(HMPOOL pool, HMBLOCK h, uint32_t index, uint32_t value, uint64_t limit) {
+  if (!h) return false;
   Table t;
   uint32_t q = 0, r = 0, sub = 0;
-  if (!lock_table(pool, h, &t)) return false;
+  if (!lock_table(pool, h, &t, limit)) return false;
   if (t.leaf()) {
     const bool ok = index < t.slots;
     if (ok) st32(t.slot(index), value);
@@ -74,40 +78,40 @@ bool set_value(HMPOOL pool, HMBLOCK h, uint32_t index, uint32_t value, int depth
   if (q < t.slots) sub = ld32(t.slot(q));
   MPOOLUNLOCK(pool, h);
   if (q >= t.slots) return false;
-  if (sub) return set_value(pool, sub, r, value, depth + 1);
+  if (sub) return set_value(pool, sub, r, value, t.range);
   uint32_t sub_range = t.range / t.slots;
   if (sub_range >= t.slots && sub_range % t.slots != 0) ++sub_range;
   sub = MTABLENEW(pool, sub_range, t.slots);
   if (!sub) return false;
   // A sub-table that could not take the value, or could not be entered, is
   // freed again rather than left in the pool with nothing pointing to it.
-  if (!set_value(pool, sub, r, value, depth + 1) || !write_slot(pool, h, q, sub)) {
+  if (!set_value(pool, sub, r, value, t.range) || !write_slot(pool, h, q, sub)) {
     MTABLEDELETE(pool, sub);
     return false;
   }
   return true;
 }
 
-void delete_table(HMPOOL pool, HMBLOCK h, int depth) {
+void delete_table(HMPOOL pool, HMBLOCK h, uint64_t limit) {
   Table t;
-  if (depth > kMaxDepth || !lock_table(pool, h, &t)) return;
+  if (!lock_table(pool, h, &t, limit)) return;
   const bool leaf = t.leaf();
-  const uint32_t slots = t.slots;
+  const uint32_t slots = t.slots, range = t.range;
   MPOOLUNLOCK(pool, h);
   if (!leaf) {
     for (uint32_t i = 0; i < slots; ++i) {
       uint32_t sub = 0;
-      if (read_slot(pool, h, i, &t, &sub) && sub) delete_table(pool, sub, depth + 1);
+      if (read_slot(pool, h, i, &t, &sub) && sub) delete_table(pool, sub, range);
     }
   }
   MPOOLFREE(pool, h);
 }
 
-void for_each(HMPOOL pool, HMBLOCK h, void (*fn)(uint32_t, void *), void *user, int depth) {
+void for_each(HMPOOL pool, HMBLOCK h, void (*fn)(uint32_t, void *), void *user, uint64_t limit) {
   Table t;
-  if (depth > kMaxDepth || !lock_table(pool, h, &t)) return;
+  if (!lock_table(pool, h, &t, limit)) return;
   const bool leaf = t.leaf();
-  const uint32_t slots = t.slots;
+  const uint32_t slots = t.slots, range = t.range;
   MPOOLUNLOCK(pool, h);
   // Slots are copied out a chunk at a time so that fn never runs while the
   // table is locked.
@@ -123,7 +127,7 @@ void for_each(HMPOOL pool, HMBLOCK h, void (*fn)(uint32_t, void *), void *user, 
       if (leaf)
         fn(values[i], user);
       else
-        for_each(pool, values[i], fn, user, depth + 1);
+        for_each(pool, values[i], fn, user, range);
     }
   }
 }
@@ -131,7 +135,7 @@ void for_each(HMPOOL pool, HMBLOCK h, void (*fn)(uint32_t, void *), void *user, 
 }  // namespace
 
 void mtable::ForEachValue(HMPOOL pool, HMBLOCK table, void (*fn)(uint32_t, void *), void *user) {
-  if (pool && table && fn) for_each(pool, table, fn, user, 0);
+  if (pool && table && fn) for_each(pool, table, fn, user, kNoLimit);
 }
 
 extern "C" {
@@ -155,15 +159,15 @@ TX26_API HMBLOCK MTABLENEW(HMPOOL pool, uint32_t range, uint32_t slots) {
 
 TX26_API HMBLOCK MTABLESETHANDLE(HMPOOL pool, HMBLOCK table, uint32_t index, uint32_t value) {
   if (!pool || !table) return 0;
-  return set_value(pool, table, index, value, 0) ? table : 0;
+  return set_value(pool, table, index, value, kNoLimit) ? table : 0;
 }
 
 TX26_API uint32_t MTABLEGETHANDLE(HMPOOL pool, HMBLOCK table, uint32_t index) {
   if (!pool) return 0;
   HMBLOCK h = table;
-  for (int depth = 0; h && depth <= kMaxDepth; ++depth) {
+  for (uint64_t limit = kNoLimit; h;) {
     Table t;
-    if (!lock_table(pool, h, &t)) return 0;
+    if (!lock_table(pool, h, &t, limit)) return 0;
     if (t.leaf()) {
       const uint32_t v = index < t.slots ? ld32(t.slot(index)) : 0;
       MPOOLUNLOCK(pool, h);
@@ -172,6 +176,7 @@ TX26_API uint32_t MTABLEGETHANDLE(HMPOOL pool, HMBLOCK table, uint32_t index) {
     const uint32_t q = index / t.slots;
     const uint32_t next = q < t.slots ? ld32(t.slot(q)) : 0;
     index %= t.slots;
+    limit = t.range;
     MPOOLUNLOCK(pool, h);
     h = next;
   }
@@ -179,7 +184,7 @@ TX26_API uint32_t MTABLEGETHANDLE(HMPOOL pool, HMBLOCK table, uint32_t index) {
 }
 
 TX26_API HMBLOCK MTABLEDELETE(HMPOOL pool, HMBLOCK table) {
-  if (pool && table) delete_table(pool, table, 0);
+  if (pool && table) delete_table(pool, table, kNoLimit);
   return 0;
 }
 
