@@ -9,25 +9,6 @@ using namespace mpool;
 
 namespace {
 
-HMPOOL NewPool(uint16_t page_size, int16_t pages, int16_t cache) {
-  HMPOOL p = nullptr;
-  EXPECT_EQ(MPOOLNEW(&p, page_size, pages, cache, 0, nullptr, 0, 0), 1);
-  return p;
-}
-
-// Slots and range of a table block, and the block's size.
-struct Shape {
-  uint32_t slots, range, size;
-  bool operator==(const Shape &) const = default;
-};
-Shape ShapeOf(HMPOOL p, HMBLOCK t) {
-  uint16_t size = 0;
-  auto *b = static_cast<uint8_t *>(PoolLockBlock(p, t, &size));
-  if (!b) return {0, 0, 0};
-  Shape s{ld32(b), ld32(b + 4), size};
-  MPOOLUNLOCK(p, t);
-  return s;
-}
 uint32_t Slot(HMPOOL p, HMBLOCK t, uint32_t i) {
   auto *b = static_cast<uint8_t *>(MPOOLLOCK(p, t));
   uint32_t v = ld32(b + 8 + 4 * i);
@@ -53,7 +34,7 @@ TEST_F(MGrid, ShapesOfGridAndColumnTables) {
   HMPOOL p = NewPool(8000, 3000, 6);
   HMBLOCK g = MGRIDNEW(p);
   ASSERT_NE(g, 0u);
-  EXPECT_EQ(ShapeOf(p, g), (Shape{512, 0x40000, 2060}));
+  EXPECT_EQ(ShapeOf(p, g), (TableShape{512, 0x40000, 2060}));
   // A fresh grid answers 0 everywhere without allocating.
   const uint16_t free_bytes = PageWord(p, 0, kPgNumFreeBytes);
   for (uint32_t row : {0u, 1u, 511u, 512u, 262143u, 262144u})
@@ -66,12 +47,12 @@ TEST_F(MGrid, ShapesOfGridAndColumnTables) {
   EXPECT_EQ(MGRIDSETHANDLE(p, g, 700, 20, 0, 0xABCD), g);
   EXPECT_EQ(AllocCount(p), 4);
   HMBLOCK row_leaf = Slot(p, g, 1);
-  EXPECT_EQ(ShapeOf(p, row_leaf), (Shape{512, 512, 2060}));
+  EXPECT_EQ(ShapeOf(p, row_leaf), (TableShape{512, 512, 2060}));
   HMBLOCK columns = Slot(p, row_leaf, 700 - 512);
   EXPECT_EQ(columns, MTABLEGETHANDLE(p, g, 700));
-  EXPECT_EQ(ShapeOf(p, columns), (Shape{16, 256, 76}));
+  EXPECT_EQ(ShapeOf(p, columns), (TableShape{16, 256, 76}));
   HMBLOCK column_leaf = Slot(p, columns, 1);
-  EXPECT_EQ(ShapeOf(p, column_leaf), (Shape{16, 16, 76}));
+  EXPECT_EQ(ShapeOf(p, column_leaf), (TableShape{16, 16, 76}));
   EXPECT_EQ(Slot(p, column_leaf, 4), 0xABCDu);
   EXPECT_EQ(MGRIDGETHANDLE(p, g, 700, 20, 0), 0xABCDu);
   MPOOLDELETE(p);

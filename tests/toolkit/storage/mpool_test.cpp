@@ -27,12 +27,6 @@ bool Exists(const std::string &name) {
   return lstat(name.c_str(), &st) == 0;
 }
 
-HMPOOL NewPool(uint16_t page_size, int16_t pages, int16_t cache, uint16_t flags = 0, const char *name = nullptr) {
-  HMPOOL p = nullptr;
-  EXPECT_EQ(MPOOLNEW(&p, page_size, pages, cache, flags, name, 0, 0), 1);
-  return p;
-}
-
 }  // namespace
 
 using MPool = PoolTest;

@@ -75,3 +75,24 @@ inline int AllocCount(HMPOOL p) {
   for (int i = 0; i < p->iNumPagesInCache; ++i) n += mpool::ld16(p->aCache[i].image + mpool::kPgAllocCount);
   return n;
 }
+
+inline HMPOOL NewPool(uint16_t page_size, int16_t pages, int16_t cache, uint16_t flags = 0,
+                      const char *name = nullptr) {
+  HMPOOL p = nullptr;
+  EXPECT_EQ(MPOOLNEW(&p, page_size, pages, cache, flags, name, 0, 0), 1);
+  return p;
+}
+
+// Slots and range as stored in a table block, and the block's size.
+struct TableShape {
+  uint32_t slots, range, size;
+  bool operator==(const TableShape &) const = default;
+};
+inline TableShape ShapeOf(HMPOOL p, HMBLOCK t) {
+  uint16_t size = 0;
+  auto *b = static_cast<uint8_t *>(PoolLockBlock(p, t, &size));
+  if (!b) return {0, 0, 0};
+  TableShape s{mpool::ld32(b), mpool::ld32(b + 4), size};
+  MPOOLUNLOCK(p, t);
+  return s;
+}

@@ -20,18 +20,7 @@ class MTable : public PoolTest {
     MPOOLDELETE(pool_);
     PoolTest::TearDown();
   }
-  // Slots and range as stored in the table block, and the block's size.
-  struct Shape {
-    uint32_t slots, range, size;
-  };
-  Shape ShapeOf(HMBLOCK t) {
-    uint16_t size = 0;
-    auto *b = static_cast<uint8_t *>(PoolLockBlock(pool_, t, &size));
-    if (!b) return {0, 0, 0};
-    Shape s{ld32(b), ld32(b + 4), size};
-    MPOOLUNLOCK(pool_, t);
-    return s;
-  }
+  TableShape Shape(HMBLOCK t) { return ShapeOf(pool_, t); }
   HMPOOL pool_ = nullptr;
 };
 
@@ -46,13 +35,13 @@ TEST_F(MTable, NewShapes) {
 
   HMBLOCK leaf = MTABLENEW(pool_, 10, 100);  // gets range slots
   ASSERT_NE(leaf, 0u);
-  Shape s = ShapeOf(leaf);
+  TableShape s = Shape(leaf);
   EXPECT_EQ(s.slots, 10u);
   EXPECT_EQ(s.range, 10u);
   EXPECT_EQ(s.size, 12u + 4 * 10);
   HMBLOCK big = MTABLENEW(pool_, 1u << 24, 4096);
   ASSERT_NE(big, 0u);
-  EXPECT_EQ(ShapeOf(big).size, 12u + 4 * 4096);
+  EXPECT_EQ(Shape(big).size, 12u + 4 * 4096);
 
   // A reused block starts empty all the same: the rest of the page is taken,
   // so the only free block is the one just freed.
