@@ -350,6 +350,26 @@ TEST_F(MPool, ForgedAndFreedHandlesAreRefused) {
   MPOOLDELETE(p);
 }
 
+TEST_F(MPool, StaleHandleIntoReusedRoomIsRefused) {
+  HMPOOL p = NewPool(1024, 4, 4);
+  ASSERT_NE(p, nullptr);
+  HMBLOCK x = MPOOLALLOC(p, 8), y = MPOOLALLOC(p, 8);  // headers at 1016 and 1004
+  MPOOLFREE(p, y);
+  MPOOLFREE(p, x);  // both merged into the free block at 0
+  HMBLOCK big = MPOOLALLOC(p, 1024);
+  ASSERT_EQ(big, (1u << 16) | 4u);
+  // The new owner's bytes where y's header was say "in use".
+  auto *b = static_cast<uint8_t *>(MPOOLLOCK(p, big));
+  st16(b + 1000, 8);
+  st16(b + 1002, 0xFFFE);
+  MPOOLUNLOCK(p, big);
+  EXPECT_EQ(MPOOLLOCK(p, y), nullptr);
+  EXPECT_EQ(MPOOLFREE(p, y), 0u);
+  EXPECT_EQ(PageWord(p, 0, kPgAllocCount), 1);
+  EXPECT_EQ(FreeList(p, 0).size(), 0u);
+  MPOOLDELETE(p);
+}
+
 TEST_F(MPool, DamagedPageOnFileIsNotLoaded) {
   HMPOOL p = NewPool(1024, 4, 1);
   ASSERT_NE(p, nullptr);
@@ -479,5 +499,51 @@ TEST_F(MPool, DumpWritesHeaderAndPageWalks) {
                            "BNo=[0] LAST FREE Offset=[    0] Size=[ 1012] Next=[65535] Total=[ 1016]\n"
                            "\t-----------------------------\n"})
     EXPECT_NE(s.find(want), std::string::npos) << want << "\n--- in ---\n" << s;
+  MPOOLDELETE(p);
+}
+
+// Random allocations and frees through a small cache: every live block
+// keeps its bytes, and every page that comes back from the file passes the
+// load-time check of its block layout (a failed check would fail the lock).
+TEST_F(MPool, RandomAllocFreeKeepsEveryBlock) {
+  HMPOOL p = NewPool(1024, 40, 3);
+  ASSERT_NE(p, nullptr);
+  struct Live {
+    HMBLOCK h;
+    uint16_t size;
+    uint8_t fill;
+  };
+  std::vector<Live> live;
+  uint32_t x = 12345;
+  auto rnd = [&x] { return x ^= x << 13, x ^= x >> 17, x ^= x << 5; };
+  auto check = [p](const Live &l) {
+    auto *b = static_cast<uint8_t *>(MPOOLLOCK(p, l.h));
+    if (!b) return false;
+    bool ok = true;
+    for (int i = 0; i < l.size; ++i) ok = ok && b[i] == uint8_t(l.fill + i);
+    MPOOLUNLOCK(p, l.h);
+    return ok;
+  };
+  for (int op = 0; op < 6000; ++op) {
+    if (live.empty() || rnd() % 100 < 55) {
+      const uint16_t size = uint16_t(1 + rnd() % 300);
+      HMBLOCK h = MPOOLALLOC(p, size);
+      if (!h) continue;  // full for now
+      const uint8_t fill = uint8_t(rnd());
+      auto *b = static_cast<uint8_t *>(MPOOLLOCK(p, h));
+      ASSERT_NE(b, nullptr);
+      for (int i = 0; i < size; ++i) b[i] = uint8_t(fill + i);
+      MPOOLUNLOCK(p, h);
+      live.push_back({h, size, fill});
+    } else {
+      const size_t i = rnd() % live.size();
+      ASSERT_TRUE(check(live[i])) << op;
+      MPOOLFREE(p, live[i].h);
+      live[i] = live.back();
+      live.pop_back();
+    }
+  }
+  for (const Live &l : live) EXPECT_TRUE(check(l));
+  EXPECT_GT(p->dwPagesRead, 100u);
   MPOOLDELETE(p);
 }
