@@ -75,9 +75,9 @@ void each_cell(uint32_t rows, uint16_t cols, bool by_column, Fn fn) {
 }
 
 // Prints: store c/s, read c/s, pages written and read in each phase, RSS.
-int run_pool(const PoolClass &pc, uint32_t rows, uint16_t cols, bool by_column) {
+int run_pool(const PoolClass &pc, uint32_t rows, uint16_t cols, bool by_column, uint16_t flags) {
   HMPOOL pool = nullptr;
-  if (!MPOOLNEW(&pool, pc.page_size, pc.pages, pc.cache, 0, nullptr, 0, 0)) return 2;
+  if (!MPOOLNEW(&pool, pc.page_size, pc.pages, pc.cache, flags, nullptr, 0, 0)) return 2;
   HMBLOCK grid = MGRIDNEW(pool);
   bool ok = grid != 0;
   double t0 = now();
@@ -176,13 +176,16 @@ int driver(const char *self) {
     uint32_t rows;
   } cases[] = {{0x080, 50000}, {0x200, 15000}};
   std::printf("Grid store and read-back, 10 columns, 26-byte cell blocks (one process per case)\n");
-  std::printf("%-40s %9s %11s %11s %8s %8s %8s %8s %9s %7s %7s\n", "case", "cells", "store c/s", "read c/s",
+  std::printf("%-52s %9s %11s %11s %8s %8s %8s %8s %9s %7s %7s\n", "case", "cells", "store c/s", "read c/s",
               "st.wr", "st.rd", "rd.wr", "rd.rd", "peakRSS", "st/map", "rd/map");
   for (const Case &c : cases) {
     const PoolClass *pc = find_class(c.option);
-    for (int by_column = 0; by_column < 2; ++by_column) {
+    for (int run = 0; run < 4; ++run) {
+      // The toolkit's pools empty the whole cache when it is full; the
+      // evict-one flag is measured beside it.
+      const int by_column = run & 1, evict_one = run >> 1;
       char a[128];
-      std::snprintf(a, sizeof a, "pool %x %u %d", c.option, c.rows, by_column);
+      std::snprintf(a, sizeof a, "pool %x %u %d %d", c.option, c.rows, by_column, evict_one ? 2 : 0);
       std::string pool = child(self, a);
       std::snprintf(a, sizeof a, "map %u %d", c.rows, by_column);
       std::string map = child(self, a);
@@ -195,11 +198,11 @@ int driver(const char *self) {
         return 1;
       }
       char name[64];
-      std::snprintf(name, sizeof name, "0x%03x %u B x %d, %d cached, %s", c.option, pc->page_size, pc->pages,
-                    pc->cache, by_column ? "col" : "row");
-      std::printf("%-40s %9u %11.0f %11.0f %8u %8u %8u %8u %7ldMB %7.2f %7.2f\n", name, c.rows * 10, ps, pr, w1, r1,
+      std::snprintf(name, sizeof name, "0x%03x %u B x %d, %d cached, %s%s", c.option, pc->page_size, pc->pages,
+                    pc->cache, by_column ? "col" : "row", evict_one ? " (evict one)" : "");
+      std::printf("%-52s %9u %11.0f %11.0f %8u %8u %8u %8u %7ldMB %7.2f %7.2f\n", name, c.rows * 10, ps, pr, w1, r1,
                   w2, r2, rss / 1024, ps / ms, pr / mr);
-      std::printf("%-40s %9u %11.0f %11.0f %8s %8s %8s %8s %7ldMB\n", "  in-memory hash map", c.rows * 10, ms, mr,
+      std::printf("%-52s %9u %11.0f %11.0f %8s %8s %8s %8s %7ldMB\n", "  in-memory hash map", c.rows * 10, ms, mr,
                   "-", "-", "-", "-", mrss / 1024);
     }
   }
@@ -236,9 +239,11 @@ int main(int argc, char **argv) {
     return rc;
   }
   const std::string what = argv[1];
-  if (what == "pool" && argc == 5) {
+  if (what == "pool" && argc == 6) {
     const PoolClass *pc = find_class(unsigned(std::strtoul(argv[2], nullptr, 16)));
-    return pc ? run_pool(*pc, uint32_t(std::atol(argv[3])), 10, std::atoi(argv[4]) != 0) : 2;
+    return pc ? run_pool(*pc, uint32_t(std::atol(argv[3])), 10, std::atoi(argv[4]) != 0,
+                         uint16_t(std::atoi(argv[5])))
+              : 2;
   }
   if (what == "map" && argc == 4) return run_map(uint32_t(std::atol(argv[2])), 10, std::atoi(argv[3]) != 0);
   if (what == "capacity" && argc == 4) {

@@ -140,11 +140,10 @@ void evict(MPOOL *p) {
   }
 }
 
-// Brings the page into memory (creating it when it does not exist yet);
-// its cache slot, or -1.
-int load_page(MPOOL *p, int page) {
+// Reads the page from the file, or creates it when it does not exist yet,
+// into a new cache slot; the slot, or -1.
+__attribute__((noinline)) int bring_in(MPOOL *p, int page) {
   const uint32_t e = p->aPageTable[page];
-  if (e & kInMemory) return int(entry_slot(e));
   if (p->iNumPagesInCache >= p->iMaxCachePages) {
     evict(p);
     if (p->iNumPagesInCache >= p->iMaxCachePages) return -1;
@@ -182,6 +181,13 @@ int load_page(MPOOL *p, int page) {
   note_free(p, page, img);
   p->iNumPagesInCache = int16_t(slot + 1);
   return slot;
+}
+
+// The cache slot of the page, brought into memory when needed; -1 when it
+// cannot be.
+inline int load_page(MPOOL *p, int page) {
+  const uint32_t e = p->aPageTable[page];
+  return (e & kInMemory) ? int(entry_slot(e)) : bring_in(p, page);
 }
 
 // ---- blocks within a page ------------------------------------------------
