@@ -282,27 +282,39 @@ TEST(ReadLine, LongLineComesInPiecesThatFitAShort) {
 }
 
 // The read-ahead is invisible: line reads mixed with reads, writes, seeks
-// and tells give what the plain rule gives on the bytes of the file.
+// and tells give what the plain rule gives on the bytes of the file, also
+// across the refills of the read-ahead (files up to 200 kB, lines of every
+// length).
 TEST(ReadLine, MatchesTheLineRuleAmongOtherCalls) {
   TempDir dir;
   std::string path = dir.file("mix");
   std::mt19937 rng(12345);
-  const char alphabet[] = {'a', 'b', '\r', '\n', '\0', 'z'};
-  for (int round = 0; round < 40; ++round) {
+  const char text[] = {'a', 'b', '\r', 'z'};
+  const char ends[] = {'\n', '\0', '\r'};
+  for (int round = 0; round < 30; ++round) {
     std::string model;
-    size_t length = rng() % (round < 20 ? 300 : 200000);
-    for (size_t i = 0; i < length; ++i) model.push_back(alphabet[rng() % 6]);
+    size_t length = rng() % (round < 10 ? 300 : 200000);
+    unsigned end_rate = round % 3 == 0 ? 3 : round % 3 == 1 ? 60 : 3000;
+    while (model.size() < length) {
+      if (rng() % end_rate == 0) {
+        char e = ends[rng() % 3];
+        model.push_back(e);
+        if (e == '\r') model.push_back('\n');
+      } else {
+        model.push_back(text[rng() % 4]);
+      }
+    }
     BFILE *f = open_read(path, BFILE_WRITE);
     int32_t done = 0;
     BFILEWRITE(f, model.data(), int32_t(model.size()), &done);
     BFILEREWIND(f);
     size_t pos = 0;
     std::vector<char> buf(70000);
-    for (int step = 0; step < 400; ++step) {
+    for (int step = 0; step < 3000 && pos <= model.size(); ++step) {
       SCOPED_TRACE(testing::Message() << "round " << round << " step " << step);
-      unsigned op = rng() % 10;
-      if (op < 6) {
-        uint16_t size = uint16_t(op == 0 ? rng() % 5 : op == 1 ? 8191 : rng() % 40 + 2);
+      unsigned op = rng() % 100;
+      if (op < 90) {
+        uint16_t size = uint16_t(op < 5 ? rng() % 5 : op < 60 ? 8191 : op < 62 ? 65535 : rng() % 300 + 2);
         readline_model::Line want = readline_model::read_line(model, pos, size);
         int16_t got = W_FILEREADLINE(f, buf.data(), size);
         ASSERT_EQ(got, want.length);
@@ -310,23 +322,24 @@ TEST(ReadLine, MatchesTheLineRuleAmongOtherCalls) {
           ASSERT_EQ(std::string(buf.data()), model.substr(pos, size_t(got)));
         }
         pos += want.consumed;
-      } else if (op == 6) {
+        if (got < 0) break;
+      } else if (op < 94) {
         int32_t count = int32_t(rng() % 50);
         ASSERT_EQ(BFILEREAD(f, buf.data(), count, &done), 1);
         int32_t want = int32_t(std::min<size_t>(count, model.size() - std::min(pos, model.size())));
         ASSERT_EQ(done, want);
         ASSERT_EQ(std::string(buf.data(), size_t(done)), want ? model.substr(pos, size_t(done)) : "");
         pos += size_t(done);
-      } else if (op == 7) {
+      } else if (op < 96) {
         int32_t target = int32_t(rng() % (model.size() + 2));
         int32_t newpos = -1;
         ASSERT_EQ(BFileSeek(f, target - int32_t(pos), 1, &newpos), 1);
         ASSERT_EQ(newpos, target);
         pos = size_t(target);
-      } else if (op == 8) {
+      } else if (op < 99) {
         ASSERT_EQ(tell(f), int32_t(pos));
       } else {
-        std::string bytes(rng() % 4 + 1, alphabet[rng() % 6]);
+        std::string bytes(rng() % 4 + 1, text[rng() % 4]);
         ASSERT_EQ(BFILEWRITE(f, bytes.data(), int32_t(bytes.size()), &done), 1);
         if (pos > model.size()) model.resize(pos, '\0');
         model.replace(pos, std::min(bytes.size(), model.size() - pos), bytes);
