@@ -240,17 +240,19 @@ TEST(ReadLine, LineEnds) {
   };
   TempDir dir;
   for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    write_bytes(dir.file("l"), c.data);
-    BFILE *f = open_read(dir.file("l"));
-    std::vector<ReadLine> got = read_all_lines(f, c.size);
-    ASSERT_EQ(got.size(), c.lines.size());
-    for (size_t i = 0; i < got.size(); ++i) {
-      EXPECT_EQ(got[i].length, c.lines[i].length) << "line " << i;
-      EXPECT_EQ(got[i].text, c.lines[i].text) << "line " << i;
+    for (uint32_t mode : {0u, BFILE_STREAM}) {
+      SCOPED_TRACE(testing::Message() << c.name << (mode ? " (stream mode)" : ""));
+      write_bytes(dir.file("l"), c.data);
+      BFILE *f = open_read(dir.file("l"), BFILE_READ | mode);
+      std::vector<ReadLine> got = read_all_lines(f, c.size);
+      ASSERT_EQ(got.size(), c.lines.size());
+      for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].length, c.lines[i].length) << "line " << i;
+        EXPECT_EQ(got[i].text, c.lines[i].text) << "line " << i;
+      }
+      EXPECT_EQ(tell(f), int32_t(c.data.size()));
+      BFILECLOSE(f);
     }
-    EXPECT_EQ(tell(f), int32_t(c.data.size()));
-    BFILECLOSE(f);
   }
 }
 
