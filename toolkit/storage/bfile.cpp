@@ -106,7 +106,8 @@ int16_t BFileSeek(BFILE *file, int32_t offset, int16_t origin, int32_t *newpos) 
   }
   drop_read_ahead(file);
   // Positions are 32-bit: a move past 2 GiB fails and leaves the file where it was.
-  int64_t old = origin == 0 ? -1 : raw_seek(file, 0, SEEK_CUR);
+  bool may_pass_limit = origin == 2 || (origin == 1 && offset > 0);
+  int64_t old = may_pass_limit ? raw_seek(file, 0, SEEK_CUR) : -1;
   int64_t pos = raw_seek(file, offset, whence);
   if (pos > INT32_MAX && old >= 0) raw_seek(file, old, SEEK_SET);
   if (pos < 0 || pos > INT32_MAX) {
