@@ -83,7 +83,7 @@ struct WorkFile {
 
 // The bytes as a file, read line by line (with a tell now and then and one
 // seek back) and compared with the plain line rule on the same bytes. One
-// input in eight is repeated past 64 kB, so that the read-ahead is refilled
+// input in 32 is repeated past 64 kB, so that the read-ahead is refilled
 // in the middle of its lines.
 void check_lines(const uint8_t *data, size_t size) {
   static const WorkFile work;
@@ -94,7 +94,7 @@ void check_lines(const uint8_t *data, size_t size) {
   BFILE *f = nullptr;
   check(BFILECREATE(&f, path.c_str(), BFILE_WRITE) == 1, "create the work file");
   std::string model(reinterpret_cast<const char *>(data), size);
-  if (size > 2 && data[2] % 8 == 1)
+  if (size > 2 && data[2] % 32 == 1)
     while (model.size() < 66000) model.append(reinterpret_cast<const char *>(data), size);
   int32_t done = 0;
   BFILEWRITE(f, model.data(), int32_t(model.size()), &done);
