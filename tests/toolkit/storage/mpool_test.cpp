@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <barrier>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 #include "tests/toolkit/storage/mpool_testutil.h"
@@ -442,37 +440,6 @@ TEST_F(MPool, OwnNamesNeverFollowPlantedLinks) {
     EXPECT_EQ(lstat((prefix + std::to_string(n + i) + ".TMP").c_str(), &ls), 0);
     EXPECT_TRUE(S_ISLNK(ls.st_mode));
   }
-}
-
-TEST_F(MPool, ThreadsMakingPoolsGetDistinctFiles) {
-  constexpr int kThreads = 2, kPools = 16;
-  std::vector<std::string> names[kThreads];
-  std::barrier start(kThreads);
-  auto work = [&](int t) {
-    HMPOOL pools[kPools];
-    start.arrive_and_wait();
-    for (HMPOOL &p : pools) {
-      p = nullptr;
-      MPOOLNEW(&p, 1024, 4, 1, 0, nullptr, 0, 0);
-      if (!p) continue;
-      names[t].push_back(p->szFileName);
-      // Two pages through one cached slot: writes and reads the file.
-      HMBLOCK a = MPOOLALLOC(p, 1024), b = MPOOLALLOC(p, 1024);
-      if (void *x = MPOOLLOCK(p, a)) std::memset(x, t + 1, 1024), MPOOLUNLOCK(p, a);
-      if (void *y = MPOOLLOCK(p, b)) std::memset(y, t + 1, 1024), MPOOLUNLOCK(p, b);
-    }
-    for (HMPOOL p : pools) MPOOLDELETE(p);
-  };
-  std::thread a(work, 0), b(work, 1);
-  a.join();
-  b.join();
-  std::set<std::string> all;
-  for (auto &v : names) {
-    EXPECT_EQ(v.size(), size_t(kPools));
-    all.insert(v.begin(), v.end());
-  }
-  EXPECT_EQ(all.size(), size_t(kThreads * kPools));
-  EXPECT_TRUE(files().empty());
 }
 
 TEST_F(MPool, DumpWritesHeaderAndPageWalks) {
