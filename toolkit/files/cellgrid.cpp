@@ -37,24 +37,32 @@ uint32_t Get32(const uint8_t *p) {
 }
 uint64_t Get64(const uint8_t *p) { return uint64_t(Get32(p)) | (uint64_t(Get32(p + 4)) << 32); }
 
-bool IsContext(const void *p) {
-  int16_t magic;
-  if (!p) return false;
-  std::memcpy(&magic, p, sizeof magic);
-  return magic == kFileCtxMagic;
-}
-
 // The context itself, or null for a null pointer or a cell record.
-FILECTX *AsContext(FILECTX *p) { return IsContext(p) ? p : nullptr; }
+FILECTX *AsContext(FILECTX *p) { return FileIsContext(p) ? p : nullptr; }
 
 void MarkChanged(FILECTX *p) {
-  if (IsContext(p)) p->iCursorChanged = 1;
+  if (FileIsContext(p)) p->iCursorChanged = 1;
 }
 
 // A cell place inside the grid's limits; negative rows and columns are
 // outside, like those beyond the end.
 bool InsideLimits(int32_t row, int16_t col) {
   return uint32_t(row) < uint32_t(TX_MAX_ROWS) && uint16_t(col) < uint16_t(TX_MAX_COLS);
+}
+
+// The cell of a value call: null after reporting 147 (no cell, or a
+// required argument missing) or 162 (the cell has another type).
+CELLREC *TypedCell(FILECTX *ctx, const void *arg, int16_t type) {
+  CELLREC *c = FileGetCell(ctx);
+  if (!c || !arg) {
+    FileReport(147);
+    return nullptr;
+  }
+  if (c->iType != type) {
+    FileReport(162);
+    return nullptr;
+  }
+  return c;
 }
 
 void SetDefaultColName(COLATTR &slot, int col) { StrFormat(slot.szName, sizeof slot.szName, "COL%d", col); }
@@ -145,7 +153,7 @@ int16_t GridStore(FILECTX *ctx, const CELLREC *cell) {
 
 CELLREC *FileGetCell(void *p) {
   if (!p) return nullptr;
-  return IsContext(p) ? &static_cast<FILECTX *>(p)->cellCursor : static_cast<CELLREC *>(p);
+  return FileIsContext(p) ? &static_cast<FILECTX *>(p)->cellCursor : static_cast<CELLREC *>(p);
 }
 
 int16_t FileStoreCell(FILECTX *ctx, const CELLREC *cell) {
@@ -297,53 +305,46 @@ TX26_API int16_t TFILECELLGETATTRIBUTES(FILECTX *ctx, int16_t *type, int16_t *wi
 }
 
 TX26_API int16_t TFILECELLSETSHORT(FILECTX *ctx, int16_t value) {
-  CELLREC *c = FileGetCell(ctx);
-  if (!c) return FileReport(147);
-  if (c->iType != CELL_SHORT) return FileReport(162);
+  CELLREC *c = TypedCell(ctx, &value, CELL_SHORT);
+  if (!c) return 0;
   c->iValue = value;
   MarkChanged(ctx);
   return 1;
 }
 
 TX26_API int16_t TFILECELLGETSHORT(FILECTX *ctx, int16_t *value) {
-  const CELLREC *c = FileGetCell(ctx);
-  if (!c || !value) return FileReport(147);
-  if (c->iType != CELL_SHORT) return FileReport(162);
+  const CELLREC *c = TypedCell(ctx, value, CELL_SHORT);
+  if (!c) return 0;
   *value = c->iValue;
   return 1;
 }
 
 TX26_API int16_t TFILECELLSETDOUBLE(FILECTX *ctx, const double *value) {
-  CELLREC *c = FileGetCell(ctx);
-  if (!c || !value) return FileReport(147);
-  if (c->iType != CELL_DOUBLE) return FileReport(162);
+  CELLREC *c = TypedCell(ctx, value, CELL_DOUBLE);
+  if (!c) return 0;
   c->dValue = *value;
   MarkChanged(ctx);
   return 1;
 }
 
 TX26_API int16_t TFILECELLGETDOUBLE(FILECTX *ctx, double *value) {
-  const CELLREC *c = FileGetCell(ctx);
-  if (!c || !value) return FileReport(147);
-  if (c->iType != CELL_DOUBLE) return FileReport(162);
+  const CELLREC *c = TypedCell(ctx, value, CELL_DOUBLE);
+  if (!c) return 0;
   *value = c->dValue;
   return 1;
 }
 
 TX26_API int16_t TFILECELLSETALPHA(FILECTX *ctx, const char *text) {
-  CELLREC *c = FileGetCell(ctx);
-  if (!c || !text) return FileReport(147);
-  if (c->iType != CELL_TEXT) return FileReport(162);
+  CELLREC *c = TypedCell(ctx, text, CELL_TEXT);
+  if (!c) return 0;
   CellSetText(c, text);
   MarkChanged(ctx);
   return 1;
 }
 
 TX26_API int16_t TFILECELLGETALPHA(FILECTX *ctx, char *buffer, uint16_t size) {
-  const CELLREC *c = FileGetCell(ctx);
-  if (!c || !buffer) return FileReport(147);
-  if (c->iType != CELL_TEXT) return FileReport(162);
-  return CellGetText(c, buffer, size);
+  const CELLREC *c = TypedCell(ctx, buffer, CELL_TEXT);
+  return c ? CellGetText(c, buffer, size) : 0;
 }
 
 TX26_API int16_t TFILECELLSETDATE(FILECTX *ctx, int16_t day, int16_t month, int16_t year) {

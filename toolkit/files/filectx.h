@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "toolkit/files/cellvalue.h"
 #include "tx26/bfile.h"
@@ -55,6 +56,14 @@ struct FILECTX {
   uint32_t dwAbortMode;    // TXA_SILENT: the abort records no error
   TFILECALLBACK lpfnCallback;  // called in the long form with TXF_LONGCALLBACK
 };
+
+// True when p points at a FILECTX (not null, first 16 bits kFileCtxMagic).
+inline bool FileIsContext(const void *p) {
+  int16_t magic;
+  if (!p) return false;
+  std::memcpy(&magic, p, sizeof magic);
+  return magic == kFileCtxMagic;
+}
 
 // The context's cursor cell when p is a FILECTX, otherwise p as a CELLREC.
 CELLREC *FileGetCell(void *p);

@@ -21,8 +21,6 @@ To ProcCast(From proc) {
   return reinterpret_cast<To>(reinterpret_cast<void (*)()>(proc));
 }
 
-bool IsContext(const FILECTX *ctx) { return ctx && ctx->wMagic == kFileCtxMagic; }
-
 // A name the filters can open as given: not null and not longer than the
 // context keeps (a cut name would open, or truncate, another file).
 bool UsableName(const char *name) { return name && strnlen(name, kMaxFileName + 1) <= kMaxFileName; }
@@ -50,6 +48,21 @@ int16_t FileOpenFailed(FILECTX **out, FILECTX *ctx, int16_t code) {
 int16_t CopyPrintText(char *field, const char *text) {
   if (text) W_STRMEMCPY(field, text, kPrintTextSize);
   return 1;
+}
+
+// The first checks of every open call: 0 after reporting.
+int16_t OpenArguments(FILECTX **out, const char *name) {
+  if (!out) return FileReport(147);
+  *out = nullptr;
+  return UsableName(name) ? 1 : FileReport(13);
+}
+
+// The last step of every open call: the mode and the callback flag added.
+int16_t OpenResolved(FILECTX **out, const char *name, int16_t filter, int16_t format, uint32_t flags,
+                     uint32_t mode, TFILECALLBACK callback) {
+  flags |= mode;
+  if (callback) flags |= TXF_CALLBACK;
+  return FileOpen(out, name, filter, format, flags, callback);
 }
 
 int16_t ResolveFormat(const char *format, int16_t *filter, int16_t *index) {
@@ -146,9 +159,7 @@ extern "C" {
 
 TX26_API int16_t TFILEOPENREADEX(FILECTX **out, const char *name, const char *format, uint32_t flags,
                                  TFILECALLBACK callback) {
-  if (!out) return FileReport(147);
-  *out = nullptr;
-  if (!UsableName(name)) return FileReport(13);
+  if (!OpenArguments(out, name)) return 0;
   if (!BFILEEXISTS(name, 0)) return FileReport(10);
   int16_t filter = -1, index = -1;
   if (!format || !format[0]) {
@@ -156,9 +167,7 @@ TX26_API int16_t TFILEOPENREADEX(FILECTX **out, const char *name, const char *fo
   } else if (!ResolveFormat(format, &filter, &index)) {
     return 0;
   }
-  flags |= TXF_READ;
-  if (callback) flags |= TXF_CALLBACK;
-  return FileOpen(out, name, filter, index, flags, callback);
+  return OpenResolved(out, name, filter, index, flags, TXF_READ, callback);
 }
 
 TX26_API int16_t TFILEOPENREAD(FILECTX **out, const char *name, const char *format, uint32_t flags) {
@@ -172,15 +181,11 @@ TX26_API int16_t TFILEOPENIMPORTCB(FILECTX **out, const char *name, const char *
 
 TX26_API int16_t TFILEOPENWRITEEX(FILECTX **out, const char *name, const char *format, uint32_t flags,
                                   TFILECALLBACK callback) {
-  if (!out) return FileReport(147);
-  *out = nullptr;
-  if (!UsableName(name)) return FileReport(13);
+  if (!OpenArguments(out, name)) return 0;
   if (!format) return FileReport(50);
   int16_t filter = -1, index = -1;
   if (!ResolveFormat(format, &filter, &index)) return 0;
-  flags |= TXF_WRITE;
-  if (callback) flags |= TXF_CALLBACK;
-  return FileOpen(out, name, filter, index, flags, callback);
+  return OpenResolved(out, name, filter, index, flags, TXF_WRITE, callback);
 }
 
 TX26_API int16_t TFILEOPENWRITE(FILECTX **out, const char *name, const char *format, uint32_t flags) {
@@ -193,7 +198,7 @@ TX26_API int16_t TFILEOPENEXPORTCB(FILECTX **out, const char *name, const char *
 }
 
 TX26_API int16_t TFILECLOSE(FILECTX *ctx) {
-  if (!IsContext(ctx)) return FileReport(147);
+  if (!FileIsContext(ctx)) return FileReport(147);
   // A context left open when the registry went away (after the last
   // TSYSEXIT) has no filter to write it; its pool file still goes.
   if (FilterRegistered(ctx->iFilter)) {
@@ -207,7 +212,7 @@ TX26_API int16_t TFILECLOSE(FILECTX *ctx) {
 
 TX26_API int16_t TFILEGETINFO(FILECTX *ctx, char *filename, char *filtername, char *formatname,
                               uint32_t *flags) {
-  if (!IsContext(ctx)) return 0;
+  if (!FileIsContext(ctx)) return 0;
   if (filename) W_STRMEMCPY(filename, ctx->szFileName, kFileNameSize);
   if (filtername) FilterGetName(ctx->iFilter, filtername, 32);
   if (formatname) TSYSGETFORMATNAME(ctx->iFormat, formatname, 32);
@@ -216,7 +221,7 @@ TX26_API int16_t TFILEGETINFO(FILECTX *ctx, char *filename, char *filtername, ch
 }
 
 TX26_API int16_t TFILESETACTIVESIZE(FILECTX *ctx, int32_t rows, uint16_t cols, uint16_t planes) {
-  if (!IsContext(ctx)) return 0;
+  if (!FileIsContext(ctx)) return 0;
   if (uint32_t(rows) > uint32_t(TX_MAX_ROWS) || cols > TX_MAX_COLS || planes > 1) return FileReport(161);
   ctx->lActiveRows = rows;
   ctx->wActiveCols = cols;
@@ -225,7 +230,7 @@ TX26_API int16_t TFILESETACTIVESIZE(FILECTX *ctx, int32_t rows, uint16_t cols, u
 }
 
 TX26_API int16_t TFILEGETACTIVESIZE(FILECTX *ctx, int32_t *rows, uint16_t *cols, uint16_t *planes) {
-  if (!IsContext(ctx)) return 0;
+  if (!FileIsContext(ctx)) return 0;
   if (rows) *rows = ctx->lActiveRows;
   if (cols) *cols = ctx->wActiveCols;
   if (planes) *planes = ctx->wPlanesUsed;
@@ -233,27 +238,27 @@ TX26_API int16_t TFILEGETACTIVESIZE(FILECTX *ctx, int32_t *rows, uint16_t *cols,
 }
 
 TX26_API int16_t TFILESETPRINTHEADER(FILECTX *ctx, const char *text) {
-  return IsContext(ctx) ? CopyPrintText(ctx->szPrintHeader, text) : 0;
+  return FileIsContext(ctx) ? CopyPrintText(ctx->szPrintHeader, text) : 0;
 }
 
 TX26_API int16_t TFILEGETPRINTHEADER(FILECTX *ctx, char *buffer, uint16_t size) {
-  if (!IsContext(ctx)) return 0;
+  if (!FileIsContext(ctx)) return 0;
   W_STRMEMCPY(buffer, ctx->szPrintHeader, size);
   return 1;
 }
 
 TX26_API int16_t TFILESETPRINTFOOTER(FILECTX *ctx, const char *text) {
-  return IsContext(ctx) ? CopyPrintText(ctx->szPrintFooter, text) : 0;
+  return FileIsContext(ctx) ? CopyPrintText(ctx->szPrintFooter, text) : 0;
 }
 
 TX26_API int16_t TFILEGETPRINTFOOTER(FILECTX *ctx, char *buffer, uint16_t size) {
-  if (!IsContext(ctx)) return 0;
+  if (!FileIsContext(ctx)) return 0;
   W_STRMEMCPY(buffer, ctx->szPrintFooter, size);
   return 1;
 }
 
 TX26_API int16_t TFILEABORTPROCESS(FILECTX *ctx, int16_t flag, uint32_t mode) {
-  if (!IsContext(ctx)) return FileReport(147);
+  if (!FileIsContext(ctx)) return FileReport(147);
   ctx->iAbort = flag;
   ctx->dwAbortMode = mode;
   return 1;
