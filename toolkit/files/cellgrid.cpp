@@ -1,0 +1,419 @@
+// The cell store of an open file: cells kept in the pool through the grid,
+// the cursor and its cell calls, column and row attributes.
+#include <bit>
+#include <cstring>
+
+#include "toolkit/files/filectx.h"
+#include "toolkit/files/sysapi.h"
+#include "toolkit/storage/portable.h"
+#include "tx26/core.h"
+
+namespace {
+
+// Field offsets of a stored cell (kStoredCellSize bytes, little-endian).
+enum : size_t {
+  kOffRow = 0,
+  kOffCol = 4,  // 6: reserved, not written
+  kOffType = 8,
+  kOffWidth = 10,
+  kOffDecimals = 12,
+  kOffFlags = 14,
+  kOffValue = 18,
+};
+
+void Put16(uint8_t *p, uint16_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+}
+void Put32(uint8_t *p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+void Put64(uint8_t *p, uint64_t v) {
+  for (int i = 0; i < 8; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+uint16_t Get16(const uint8_t *p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint32_t Get32(const uint8_t *p) {
+  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+uint64_t Get64(const uint8_t *p) { return uint64_t(Get32(p)) | (uint64_t(Get32(p + 4)) << 32); }
+
+// The context itself, or null for a null pointer or a cell record.
+FILECTX *AsContext(FILECTX *p) { return FileIsContext(p) ? p : nullptr; }
+
+void MarkChanged(FILECTX *p) {
+  if (FileIsContext(p)) p->iCursorChanged = 1;
+}
+
+// A cell place inside the grid's limits; negative rows and columns are
+// outside, like those beyond the end.
+bool InsideLimits(int32_t row, int16_t col) {
+  return uint32_t(row) < uint32_t(TX_MAX_ROWS) && uint16_t(col) < uint16_t(TX_MAX_COLS);
+}
+
+// The cell of a value call: null after reporting 147 (no cell, or a
+// required argument missing) or 162 (the cell has another type).
+CELLREC *TypedCell(FILECTX *ctx, const void *arg, int16_t type) {
+  CELLREC *c = FileGetCell(ctx);
+  if (!c || !arg) {
+    FileReport(147);
+    return nullptr;
+  }
+  if (c->iType != type) {
+    FileReport(162);
+    return nullptr;
+  }
+  return c;
+}
+
+void SetDefaultColName(COLATTR &slot, int col) { StrFormat(slot.szName, sizeof slot.szName, "COL%d", col); }
+
+void SetColSlot(COLATTR &slot, int col, int16_t type, int16_t width, int16_t decimals, uint32_t flags,
+                const char *name) {
+  slot.iType = type;
+  slot.iWidth = width;
+  slot.iDecimals = decimals;
+  slot.dwFlags = flags;
+  if (name)
+    W_STRMEMCPY(slot.szName, name, sizeof slot.szName);
+  else
+    SetDefaultColName(slot, col);
+}
+
+// A failure of the grid store: like a cell outside the limits, the file is
+// aborted silently so that the filter stops instead of going on without
+// the cell.
+int16_t StoreFailed(FILECTX *ctx, int16_t code) {
+  TFILEABORTPROCESS(ctx, 1, TXA_SILENT);
+  return FileReport(code);
+}
+
+// A new pool block holding text and its NUL; 0 after reporting.
+uint32_t NewTextBlock(FILECTX *ctx, const char *text, int16_t *err) {
+  const size_t n = strnlen(text, TX_CELL_TEXT - 1);
+  const uint32_t h = MPOOLALLOC(ctx->hPool, uint16_t(n + 1));
+  if (!h) {
+    *err = 90;
+    return 0;
+  }
+  auto *p = static_cast<char *>(MPOOLLOCK(ctx->hPool, h));
+  if (!p) {
+    MPOOLFREE(ctx->hPool, h);
+    *err = 122;
+    return 0;
+  }
+  std::memcpy(p, text, n);
+  p[n] = '\0';
+  MPOOLUNLOCK(ctx->hPool, h);
+  return h;
+}
+
+// Keeps the cell in the grid. Nothing in the grid changes unless every
+// step succeeds: the new text block and a new cell block are made first,
+// the grid entry last, and a replaced text block is released at the end.
+int16_t GridStore(FILECTX *ctx, const CELLREC *cell) {
+  MPOOL *pool = ctx->hPool;
+  const uint32_t existing = MGRIDGETHANDLE(ctx->hGridPool, ctx->hGrid, cell->lRow, uint16_t(cell->iCol), 0);
+  int16_t err = 0;
+  uint32_t text = 0;
+  if (cell->iType == CELL_TEXT && !(text = NewTextBlock(ctx, cell->szText, &err))) return StoreFailed(ctx, err);
+  uint32_t block = existing;
+  if (!block && !(block = MPOOLALLOC(pool, kStoredCellSize))) {
+    if (text) MPOOLFREE(pool, text);
+    return StoreFailed(ctx, 90);
+  }
+  auto undo = [&](int16_t code) {
+    if (text) MPOOLFREE(pool, text);
+    if (!existing) MPOOLFREE(pool, block);
+    return StoreFailed(ctx, code);
+  };
+  auto *p = static_cast<uint8_t *>(MPOOLLOCK(pool, block));
+  if (!p) return undo(122);
+  uint32_t old_text = 0;
+  if (existing && int16_t(Get16(p + kOffType)) == CELL_TEXT) old_text = Get32(p + kOffValue);
+  Put32(p + kOffRow, uint32_t(cell->lRow));
+  Put16(p + kOffCol, uint16_t(cell->iCol));
+  Put16(p + kOffType, uint16_t(cell->iType));
+  Put16(p + kOffWidth, uint16_t(cell->iWidth));
+  Put16(p + kOffDecimals, uint16_t(cell->iDecimals));
+  Put32(p + kOffFlags, cell->dwFlags);
+  switch (cell->iType) {
+    case CELL_SHORT: Put64(p + kOffValue, uint16_t(cell->iValue)); break;
+    case CELL_DOUBLE: Put64(p + kOffValue, std::bit_cast<uint64_t>(cell->dValue)); break;
+    case CELL_TEXT: Put64(p + kOffValue, text); break;
+    default: Put64(p + kOffValue, 0); break;
+  }
+  MPOOLUNLOCK(pool, block);
+  if (!existing && !MGRIDSETHANDLE(ctx->hGridPool, ctx->hGrid, cell->lRow, uint16_t(cell->iCol), 0, block))
+    return undo(90);
+  if (old_text) MPOOLFREE(pool, old_text);
+  return 1;
+}
+
+}  // namespace
+
+CELLREC *FileGetCell(void *p) {
+  if (!p) return nullptr;
+  return FileIsContext(p) ? &static_cast<FILECTX *>(p)->cellCursor : static_cast<CELLREC *>(p);
+}
+
+int16_t FileStoreCell(FILECTX *ctx, const CELLREC *cell) {
+  if (!ctx || !cell) return FileReport(147);
+  if (ctx->wPlanesUsed == 0) ctx->wPlanesUsed = 1;
+  if (!InsideLimits(cell->lRow, cell->iCol)) {
+    TFILEABORTPROCESS(ctx, 1, TXA_SILENT);
+    return FileReport(161);
+  }
+  if (cell->lRow + 1 > ctx->lActiveRows) ctx->lActiveRows = cell->lRow + 1;
+  if (cell->iCol + 1 > ctx->wActiveCols) ctx->wActiveCols = uint16_t(cell->iCol + 1);
+  int16_t r = 0;
+  CELLREC pending;
+  if (ctx->dwFlags & TXF_CALLBACK) {
+    if (cell == &ctx->cellCursor) {
+      // The application may move the cursor from its callback; the cell
+      // to keep is the one it was shown.
+      pending = *cell;
+      cell = &pending;
+    } else {
+      ctx->cellCursor = *cell;
+    }
+    r = FileNotifyCallback(ctx, TXE_STORE, reinterpret_cast<intptr_t>(ctx));
+  }
+  if (ctx->dwFlags & TXF_NOSTORE) return r;
+  if (!ctx->hPool || !ctx->hGrid) return StoreFailed(ctx, 90);
+  return GridStore(ctx, cell);
+}
+
+int16_t FileFetchCell(FILECTX *ctx, CELLREC *cell) {
+  if (!ctx || !cell) return FileReport(147);
+  if (uint32_t(cell->lRow) >= uint32_t(ctx->lActiveRows) || uint16_t(cell->iCol) >= ctx->wActiveCols) return 0;
+  cell->iType = CELL_EMPTY;
+  int16_t r = 0;
+  if (ctx->dwFlags & TXF_CALLBACK) {
+    // The application is told which cell is wanted through the cursor.
+    ctx->cellCursor.lRow = cell->lRow;
+    ctx->cellCursor.iCol = cell->iCol;
+    r = FileNotifyCallback(ctx, TXE_FETCH, reinterpret_cast<intptr_t>(ctx));
+    if (r && cell != &ctx->cellCursor) *cell = ctx->cellCursor;
+  }
+  if (ctx->dwFlags & TXF_NOSTORE) return r;
+  cell->iType = CELL_EMPTY;
+  if (!ctx->hPool || !ctx->hGrid) return 1;
+  const uint32_t block = MGRIDGETHANDLE(ctx->hGridPool, ctx->hGrid, cell->lRow, uint16_t(cell->iCol), 0);
+  if (!block) return 1;
+  auto *p = static_cast<const uint8_t *>(MPOOLLOCK(ctx->hPool, block));
+  if (!p) return FileReport(122);
+  cell->iType = int16_t(Get16(p + kOffType));
+  cell->iWidth = int16_t(Get16(p + kOffWidth));
+  cell->iDecimals = int16_t(Get16(p + kOffDecimals));
+  cell->dwFlags = Get32(p + kOffFlags);
+  uint32_t text = 0;
+  switch (cell->iType) {
+    case CELL_SHORT: cell->iValue = int16_t(Get16(p + kOffValue)); break;
+    case CELL_DOUBLE: cell->dValue = std::bit_cast<double>(Get64(p + kOffValue)); break;
+    case CELL_TEXT: text = Get32(p + kOffValue); break;
+    default: cell->iType = CELL_EMPTY; break;
+  }
+  MPOOLUNLOCK(ctx->hPool, block);
+  if (cell->iType == CELL_TEXT) {
+    cell->szText[0] = '\0';
+    if (text) {
+      const auto *t = static_cast<const char *>(MPOOLLOCK(ctx->hPool, text));
+      if (!t) return FileReport(122);
+      W_STRMEMCPY(cell->szText, t, TX_CELL_TEXT);
+      MPOOLUNLOCK(ctx->hPool, text);
+    }
+  }
+  return 1;
+}
+
+int16_t FileSetAllColAttributes(FILECTX *ctx, int16_t type, int16_t width, int16_t decimals, uint32_t flags,
+                                const char *name) {
+  if (!(ctx = AsContext(ctx))) return 0;
+  for (int col = 0; col < TX_MAX_COLS; ++col) SetColSlot(ctx->aColAttr[col], col, type, width, decimals, flags, name);
+  return 1;
+}
+
+int16_t CellSetText(CELLREC *cell, const char *text) {
+  if (!cell || !text) return FileReport(147);
+  W_STRMEMCPY(cell->szText, text, TX_CELL_TEXT);
+  return 1;
+}
+
+int16_t CellGetText(const CELLREC *cell, char *buffer, uint16_t size) {
+  if (!cell || !buffer) return FileReport(147);
+  W_STRMEMCPY(buffer, cell->szText, size < TX_CELL_TEXT ? size : uint16_t(TX_CELL_TEXT));
+  return 1;
+}
+
+int16_t CellGetTextSize(const CELLREC *cell, int16_t *size) {
+  if (!cell || !size) return FileReport(147);
+  *size = int16_t(strnlen(cell->szText, TX_CELL_TEXT - 1) + 1);
+  return 1;
+}
+
+int16_t CellIsEmpty(const CELLREC *cell) { return !cell || cell->iType == CELL_EMPTY || cell->iWidth == 0; }
+
+extern "C" {
+
+TX26_API int16_t TFILESETCURSOR(FILECTX *ctx, int32_t row, int16_t col, int16_t plane) {
+  if (!(ctx = AsContext(ctx))) return FileReport(147);
+  if (ctx->iCursorChanged) {
+    // Cleared first: a callback that moves the cursor stores nothing twice.
+    ctx->iCursorChanged = 0;
+    FileStoreCell(ctx, &ctx->cellCursor);
+  }
+  CELLREC &c = ctx->cellCursor;
+  std::memset(&c, 0, sizeof c);
+  c.lRow = row;
+  c.iCol = col;
+  c.iPlane = plane;
+  c.iType = CELL_EMPTY;
+  const int16_t r = FileFetchCell(ctx, &c);
+  ctx->iCursorChanged = 0;
+  return r;
+}
+
+TX26_API int16_t TFILEGETCURSOR(FILECTX *ctx, int32_t *row, int16_t *col, int16_t *plane) {
+  if (!(ctx = AsContext(ctx))) return FileReport(147);
+  if (row) *row = ctx->cellCursor.lRow;
+  if (col) *col = ctx->cellCursor.iCol;
+  if (plane) *plane = ctx->cellCursor.iPlane;
+  return 1;
+}
+
+TX26_API int16_t TFILECELLSETATTRIBUTES(FILECTX *ctx, int16_t type, int16_t width, int16_t decimals,
+                                        uint32_t flags) {
+  CELLREC *c = FileGetCell(ctx);
+  if (!c) return FileReport(147);
+  c->iType = type;
+  c->iWidth = width;
+  c->iDecimals = decimals;
+  c->dwFlags = flags;
+  MarkChanged(ctx);
+  return 1;
+}
+
+TX26_API int16_t TFILECELLGETATTRIBUTES(FILECTX *ctx, int16_t *type, int16_t *width, int16_t *decimals,
+                                        uint32_t *flags) {
+  const CELLREC *c = FileGetCell(ctx);
+  if (!c) return FileReport(147);
+  if (type) *type = c->iType;
+  if (width) *width = c->iWidth;
+  if (decimals) *decimals = c->iDecimals;
+  if (flags) *flags = c->dwFlags;
+  return 1;
+}
+
+TX26_API int16_t TFILECELLSETSHORT(FILECTX *ctx, int16_t value) {
+  CELLREC *c = TypedCell(ctx, &value, CELL_SHORT);
+  if (!c) return 0;
+  c->iValue = value;
+  MarkChanged(ctx);
+  return 1;
+}
+
+TX26_API int16_t TFILECELLGETSHORT(FILECTX *ctx, int16_t *value) {
+  const CELLREC *c = TypedCell(ctx, value, CELL_SHORT);
+  if (!c) return 0;
+  *value = c->iValue;
+  return 1;
+}
+
+TX26_API int16_t TFILECELLSETDOUBLE(FILECTX *ctx, const double *value) {
+  CELLREC *c = TypedCell(ctx, value, CELL_DOUBLE);
+  if (!c) return 0;
+  c->dValue = *value;
+  MarkChanged(ctx);
+  return 1;
+}
+
+TX26_API int16_t TFILECELLGETDOUBLE(FILECTX *ctx, double *value) {
+  const CELLREC *c = TypedCell(ctx, value, CELL_DOUBLE);
+  if (!c) return 0;
+  *value = c->dValue;
+  return 1;
+}
+
+TX26_API int16_t TFILECELLSETALPHA(FILECTX *ctx, const char *text) {
+  CELLREC *c = TypedCell(ctx, text, CELL_TEXT);
+  if (!c) return 0;
+  CellSetText(c, text);
+  MarkChanged(ctx);
+  return 1;
+}
+
+TX26_API int16_t TFILECELLGETALPHA(FILECTX *ctx, char *buffer, uint16_t size) {
+  const CELLREC *c = TypedCell(ctx, buffer, CELL_TEXT);
+  return c ? CellGetText(c, buffer, size) : 0;
+}
+
+TX26_API int16_t TFILECELLSETDATE(FILECTX *ctx, int16_t day, int16_t month, int16_t year) {
+  CELLREC *c = FileGetCell(ctx);
+  if (!c) return FileReport(147);
+  return DateSetSerial(&c->dValue, day, month, year);
+}
+
+TX26_API int16_t TFILECELLGETDATE(FILECTX *ctx, int16_t *day, int16_t *month, int16_t *year) {
+  const CELLREC *c = FileGetCell(ctx);
+  if (!c) return FileReport(147);
+  return DateGetParts(&c->dValue, day, month, year);
+}
+
+TX26_API int16_t TFILECELLSETTIME(FILECTX *ctx, int16_t seconds, int16_t minutes, int16_t hours) {
+  CELLREC *c = FileGetCell(ctx);
+  if (!c) return FileReport(147);
+  return TimeSetSerial(&c->dValue, seconds, minutes, hours);
+}
+
+TX26_API int16_t TFILECELLGETTIME(FILECTX *ctx, int16_t *seconds, int16_t *minutes, int16_t *hours) {
+  const CELLREC *c = FileGetCell(ctx);
+  if (!c) return FileReport(147);
+  return TimeGetParts(&c->dValue, seconds, minutes, hours);
+}
+
+TX26_API int16_t TFILECELLGETASSTRING(FILECTX *ctx, char *buffer, uint16_t size) {
+  return CellGetAsString(FileGetCell(ctx), buffer, size);
+}
+
+TX26_API int16_t TFILECOLSETATTRIBUTES(FILECTX *ctx, uint16_t col, int16_t type, int16_t width, int16_t decimals,
+                                       uint32_t flags, const char *name) {
+  if (!(ctx = AsContext(ctx))) return 0;
+  if (col >= TX_MAX_COLS) return FileReport(70);
+  SetColSlot(ctx->aColAttr[col], col, type, width, decimals, flags, name);
+  return 1;
+}
+
+TX26_API int16_t TFILECOLGETATTRIBUTES(FILECTX *ctx, uint16_t col, int16_t *type, int16_t *width,
+                                       int16_t *decimals, uint32_t *flags, char *name, uint16_t size) {
+  if (!(ctx = AsContext(ctx))) return 0;
+  if (col >= TX_MAX_COLS) return FileReport(70);
+  if (col >= ctx->wActiveCols) return 0;
+  const COLATTR &slot = ctx->aColAttr[col];
+  if (type) *type = slot.iType;
+  if (width) *width = slot.iWidth;
+  if (decimals) *decimals = slot.iDecimals;
+  if (flags) *flags = slot.dwFlags;
+  if (name) W_STRMEMCPY(name, slot.szName, size < kColNameSize ? size : uint16_t(kColNameSize));
+  return 1;
+}
+
+TX26_API int16_t TFILEROWSETATTRIBUTES(FILECTX *ctx, int32_t row, int16_t value) {
+  if (!(ctx = AsContext(ctx)) || !(ctx->dwFlags & TXF_ROWATTR)) return 0;
+  if (uint32_t(row) >= uint32_t(TX_MAX_ROWS)) return FileReport(154);
+  const uint8_t bit = uint8_t(1u << (row & 7));
+  if (value)
+    ctx->abRowAttr[row >> 3] |= bit;
+  else
+    ctx->abRowAttr[row >> 3] &= uint8_t(~bit);
+  return 1;
+}
+
+TX26_API int16_t TFILEROWGETATTRIBUTES(FILECTX *ctx, int32_t row, int16_t *value) {
+  if (!(ctx = AsContext(ctx)) || !(ctx->dwFlags & TXF_ROWATTR)) return 0;
+  if (uint32_t(row) >= uint32_t(TX_MAX_ROWS)) return FileReport(154);
+  if (!value) return FileReport(147);
+  *value = (ctx->abRowAttr[row >> 3] >> (row & 7)) & 1 ? 20 : 0;
+  return 1;
+}
+
+}  // extern "C"

@@ -1,0 +1,276 @@
+// Open files: opening for reading and writing, closing, the application's
+// callback, aborting, and the per-file information calls.
+#include <cstring>
+
+#include "toolkit/files/filectx.h"
+#include "toolkit/files/sysapi.h"
+#include "toolkit/storage/portable.h"
+#include "tx26/core.h"
+#include "tx26/system.h"
+
+static_assert(sizeof(FILECTX) <= 0xFFFF, "a FILECTX is one memory block");
+
+namespace {
+
+constexpr size_t kMaxFileName = kFileNameSize - 1;
+
+// The two callback forms share one field; a procedure pointer converted
+// through the generic procedure type comes back unchanged.
+template <class To, class From>
+To ProcCast(From proc) {
+  return reinterpret_cast<To>(reinterpret_cast<void (*)()>(proc));
+}
+
+// A name the filters can open as given: not null and not longer than the
+// context keeps (a cut name would open, or truncate, another file).
+bool UsableName(const char *name) { return name && strnlen(name, kMaxFileName + 1) <= kMaxFileName; }
+
+bool FilterRegistered(int16_t filter) { return filter >= 0 && filter < FilterGetCount(); }
+
+// Releases what an open made: the work area, the pool with its file, the
+// context.
+void FileRelease(FILECTX *ctx) {
+  if (ctx->lpWork) COREFREEPTR(ctx->lpWork);
+  if (ctx->hPool) MPOOLDELETE(ctx->hPool);
+  ctx->wMagic = 0;
+  COREFREEPTR(ctx);
+}
+
+// Undoes an open that failed before the application saw the open event:
+// no export (there is nothing to write) and no close event.
+int16_t FileOpenFailed(FILECTX **out, FILECTX *ctx, int16_t code) {
+  FileReport(code);
+  FileRelease(ctx);
+  *out = nullptr;
+  return 0;
+}
+
+int16_t CopyPrintText(char *field, const char *text) {
+  if (text) W_STRMEMCPY(field, text, kPrintTextSize);
+  return 1;
+}
+
+// The first checks of every open call: 0 after reporting.
+int16_t OpenArguments(FILECTX **out, const char *name) {
+  if (!out) return FileReport(147);
+  *out = nullptr;
+  return UsableName(name) ? 1 : FileReport(13);
+}
+
+// The last step of every open call: the mode and the callback flag added.
+int16_t OpenResolved(FILECTX **out, const char *name, int16_t filter, int16_t format, uint32_t flags,
+                     uint32_t mode, TFILECALLBACK callback) {
+  flags |= mode;
+  if (callback) flags |= TXF_CALLBACK;
+  return FileOpen(out, name, filter, format, flags, callback);
+}
+
+int16_t ResolveFormat(const char *format, int16_t *filter, int16_t *index) {
+  if (!FormatLookup(format, filter, index) || *index == -1) return FileReport(50);
+  if (*filter == -1) return FileReport(31);
+  return 1;
+}
+
+}  // namespace
+
+int16_t FileNotifyCallback(FILECTX *ctx, int16_t event, intptr_t param) {
+  if (!ctx || !(ctx->dwFlags & TXF_CALLBACK)) return 0;
+  if (!ctx->lpfnCallback) return FileReport(130);
+  if (ctx->dwFlags & TXF_LONGCALLBACK) {
+    auto proc = ProcCast<TFILECALLBACKLONG>(ctx->lpfnCallback);
+    return SysCallApplication(proc, event, param, int32_t(0), int32_t(0));
+  }
+  return SysCallApplication(ctx->lpfnCallback, event, param);
+}
+
+int16_t FileIsAborted(FILECTX *ctx) {
+  if (!ctx || ctx->iAbort == 0) return 0;
+  if (!(ctx->dwAbortMode & TXA_SILENT)) FileReport(146);
+  return 1;
+}
+
+int16_t FilePoolCreate(FILECTX *ctx) {
+  if (ctx->dwFlags & TXF_NOSTORE) return 1;
+  const int16_t slot = SysClientSlot();
+  uint32_t options = 0;
+  if (slot < 0 || !SysClientOptions(slot, &options)) return FileReport(140);
+  SysPoolClass pc;
+  if (!SysPoolClassOf(options, &pc)) return FileReport(12);
+  MPOOL *pool = nullptr;
+  if (!MPOOLNEW(&pool, pc.page_size, pc.page_limit, pc.cache_pages, 0, nullptr, 0, 0) || !pool)
+    return FileReport(120);
+  ctx->hPool = ctx->hGridPool = pool;
+  if (!(ctx->hGrid = MGRIDNEW(pool))) return FileReport(121);
+  return 1;
+}
+
+int16_t FileOpen(FILECTX **out, const char *name, int16_t filter, int16_t format, uint32_t flags,
+                 TFILECALLBACK callback) {
+  if (!out) return FileReport(147);
+  *out = nullptr;
+  const int16_t slot = SysClientSlot();
+  if (slot < 0) return FileReport(152);
+  if (!(flags & (TXF_READ | TXF_WRITE))) return FileReport(12);
+  if (!UsableName(name)) return FileReport(13);
+
+  auto *ctx = static_cast<FILECTX *>(COREALLOCPTR(sizeof(FILECTX), 0, nullptr, 0));
+  if (!ctx) return FileReport(90);
+  *out = ctx;
+  ctx->wMagic = kFileCtxMagic;
+  ctx->iClient = slot;
+  W_STRMEMCPY(ctx->szFileName, name, sizeof ctx->szFileName);
+  ctx->lpfnCallback = callback;
+  ctx->iFilter = filter;
+  ctx->iFormat = format;
+  ctx->dwFlags = flags;
+  FileSetAllColAttributes(ctx, 0, 0, 0, 0, nullptr);
+  // The row attribute bits are clear: the context is allocated zero-filled.
+
+  if (!FilePoolCreate(ctx)) return FileOpenFailed(out, ctx, 153);
+  uint32_t caps = 0, work = 0;
+  if (!FilterGetCaps(filter, &caps) || !FilterGetContextSize(filter, &work)) return FileOpenFailed(out, ctx, 124);
+  if (work > 0) {
+    if (work > 0xFFFF || !(ctx->lpWork = COREALLOCPTR(uint16_t(work), 0, nullptr, 0)))
+      return FileOpenFailed(out, ctx, 90);
+  }
+  if (caps & 0x20)
+    ctx->dwFlags |= TXF_CAPS_20;
+  else if (caps & 0x10)
+    ctx->dwFlags |= TXF_CAPS_10;
+  else if (caps & 0x08)
+    ctx->dwFlags |= TXF_CAPS_08;
+
+  FileNotifyCallback(ctx, TXE_OPEN, reinterpret_cast<intptr_t>(ctx));
+  int16_t result = 1;
+  if (ctx->iAbort == 0 && (ctx->dwFlags & TXF_READ)) result = FilterCallImport(filter, ctx);
+  if (result) {
+    TFILESETCURSOR(ctx, 0, 0, 0);
+    return result;
+  }
+  // The import failed: the application saw the open, so it sees the close,
+  // but nothing is written back.
+  FileNotifyCallback(ctx, TXE_CLOSE, reinterpret_cast<intptr_t>(ctx));
+  FileRelease(ctx);
+  *out = nullptr;
+  return 0;
+}
+
+extern "C" {
+
+TX26_API int16_t TFILEOPENREADEX(FILECTX **out, const char *name, const char *format, uint32_t flags,
+                                 TFILECALLBACK callback) {
+  if (!OpenArguments(out, name)) return 0;
+  if (!BFILEEXISTS(name, 0)) return FileReport(10);
+  int16_t filter = -1, index = -1;
+  if (!format || !format[0]) {
+    if (!FormatGuess(name, &filter, &index)) return FileReport(15);
+  } else if (!ResolveFormat(format, &filter, &index)) {
+    return 0;
+  }
+  return OpenResolved(out, name, filter, index, flags, TXF_READ, callback);
+}
+
+TX26_API int16_t TFILEOPENREAD(FILECTX **out, const char *name, const char *format, uint32_t flags) {
+  return TFILEOPENREADEX(out, name, format, flags, nullptr);
+}
+
+TX26_API int16_t TFILEOPENIMPORTCB(FILECTX **out, const char *name, const char *format, uint32_t flags,
+                                   TFILECALLBACKLONG callback) {
+  return TFILEOPENREADEX(out, name, format, flags | TXF_LONGCALLBACK, ProcCast<TFILECALLBACK>(callback));
+}
+
+TX26_API int16_t TFILEOPENWRITEEX(FILECTX **out, const char *name, const char *format, uint32_t flags,
+                                  TFILECALLBACK callback) {
+  if (!OpenArguments(out, name)) return 0;
+  if (!format) return FileReport(50);
+  int16_t filter = -1, index = -1;
+  if (!ResolveFormat(format, &filter, &index)) return 0;
+  return OpenResolved(out, name, filter, index, flags, TXF_WRITE, callback);
+}
+
+TX26_API int16_t TFILEOPENWRITE(FILECTX **out, const char *name, const char *format, uint32_t flags) {
+  return TFILEOPENWRITEEX(out, name, format, flags, nullptr);
+}
+
+TX26_API int16_t TFILEOPENEXPORTCB(FILECTX **out, const char *name, const char *format, uint32_t flags,
+                                   TFILECALLBACKLONG callback) {
+  return TFILEOPENWRITEEX(out, name, format, flags | TXF_LONGCALLBACK, ProcCast<TFILECALLBACK>(callback));
+}
+
+TX26_API int16_t TFILECLOSE(FILECTX *ctx) {
+  if (!FileIsContext(ctx)) return FileReport(147);
+  // A context left open when the registry went away (after the last
+  // TSYSEXIT) has no filter to write it; its pool file still goes.
+  if (FilterRegistered(ctx->iFilter)) {
+    TFILESETCURSOR(ctx, 0, 0, 0);
+    if (ctx->iAbort == 0 && (ctx->dwFlags & TXF_WRITE)) FilterCallExport(ctx->iFilter, ctx);
+    FileNotifyCallback(ctx, TXE_CLOSE, reinterpret_cast<intptr_t>(ctx));
+  }
+  FileRelease(ctx);
+  return 1;
+}
+
+TX26_API int16_t TFILEGETINFO(FILECTX *ctx, char *filename, char *filtername, char *formatname,
+                              uint32_t *flags) {
+  if (!FileIsContext(ctx)) return 0;
+  if (filename) W_STRMEMCPY(filename, ctx->szFileName, kFileNameSize);
+  if (filtername) FilterGetName(ctx->iFilter, filtername, 32);
+  if (formatname) TSYSGETFORMATNAME(ctx->iFormat, formatname, 32);
+  if (flags) *flags = ctx->dwFlags;
+  return 1;
+}
+
+TX26_API int16_t TFILESETACTIVESIZE(FILECTX *ctx, int32_t rows, uint16_t cols, uint16_t planes) {
+  if (!FileIsContext(ctx)) return 0;
+  if (uint32_t(rows) > uint32_t(TX_MAX_ROWS) || cols > TX_MAX_COLS || planes > 1) return FileReport(161);
+  ctx->lActiveRows = rows;
+  ctx->wActiveCols = cols;
+  ctx->wPlanesUsed = planes;
+  return 1;
+}
+
+TX26_API int16_t TFILEGETACTIVESIZE(FILECTX *ctx, int32_t *rows, uint16_t *cols, uint16_t *planes) {
+  if (!FileIsContext(ctx)) return 0;
+  if (rows) *rows = ctx->lActiveRows;
+  if (cols) *cols = ctx->wActiveCols;
+  if (planes) *planes = ctx->wPlanesUsed;
+  return 1;
+}
+
+TX26_API int16_t TFILESETPRINTHEADER(FILECTX *ctx, const char *text) {
+  return FileIsContext(ctx) ? CopyPrintText(ctx->szPrintHeader, text) : 0;
+}
+
+TX26_API int16_t TFILEGETPRINTHEADER(FILECTX *ctx, char *buffer, uint16_t size) {
+  if (!FileIsContext(ctx)) return 0;
+  W_STRMEMCPY(buffer, ctx->szPrintHeader, size);
+  return 1;
+}
+
+TX26_API int16_t TFILESETPRINTFOOTER(FILECTX *ctx, const char *text) {
+  return FileIsContext(ctx) ? CopyPrintText(ctx->szPrintFooter, text) : 0;
+}
+
+TX26_API int16_t TFILEGETPRINTFOOTER(FILECTX *ctx, char *buffer, uint16_t size) {
+  if (!FileIsContext(ctx)) return 0;
+  W_STRMEMCPY(buffer, ctx->szPrintFooter, size);
+  return 1;
+}
+
+TX26_API int16_t TFILEABORTPROCESS(FILECTX *ctx, int16_t flag, uint32_t mode) {
+  if (!FileIsContext(ctx)) return FileReport(147);
+  ctx->iAbort = flag;
+  ctx->dwAbortMode = mode;
+  return 1;
+}
+
+}  // extern "C"
+
+int16_t FileSetPrintHeaderText(FILECTX *ctx, const char *text) { return TFILESETPRINTHEADER(ctx, text); }
+int16_t FileGetPrintHeaderText(FILECTX *ctx, char *buffer, uint16_t size) {
+  return TFILEGETPRINTHEADER(ctx, buffer, size);
+}
+int16_t FileSetPrintFooterText(FILECTX *ctx, const char *text) { return TFILESETPRINTFOOTER(ctx, text); }
+int16_t FileGetPrintFooterText(FILECTX *ctx, char *buffer, uint16_t size) {
+  return TFILEGETPRINTFOOTER(ctx, buffer, size);
+}

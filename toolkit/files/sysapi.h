@@ -1,0 +1,9 @@
+// What the open files need from the system and registry layer.
+#pragma once
+
+#include <cstdint>
+
+#include "toolkit/system/registry.h"
+#include "toolkit/system/system.h"
+
+inline int16_t FileReport(int16_t code) { return SysReportError(code); }
