@@ -2,6 +2,7 @@
 
 #include <locale.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -39,6 +40,23 @@ void VFormat(std::string &out, bool append, const char *fmt, va_list ap) {
   }
   va_end(ap2);
   uselocale(old);
+}
+
+// Fixed point or exponent form as printf's "%.*f" / "%.*E" print it in the
+// C locale (std::to_chars gives the same digits, without a locale).
+void PrintDouble(std::string &out, double value, int decimals, bool exponent) {
+  char buf[400];
+  auto fmt = exponent ? std::chars_format::scientific : std::chars_format::fixed;
+  auto res = std::to_chars(buf, buf + sizeof buf, value, fmt, decimals);
+  if (res.ec != std::errc()) {
+    // Longer than the buffer: only huge fixed-point values.
+    CFormat(out, exponent ? "%.*E" : "%.*f", decimals, value);
+    return;
+  }
+  out.assign(buf, res.ptr);
+  if (exponent)
+    for (char &c : out)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');  // E, and INF, NAN as %E prints them
 }
 
 bool IsBlank(unsigned char c) { return c == ' ' || c == '\t'; }
@@ -163,13 +181,16 @@ int SetNumericFormat(double value, int column) {
   }
   if (f[0] == 'G') return 1;
   std::string s;
-  CFormat(s, "%f", value);
+  PrintDouble(s, value, 6, false);
   while (s.size() > 1 && s.back() == '0') s.pop_back();
   size_t dot = s.find('.');
   int p = static_cast<int>(dot == std::string::npos ? s.size() : dot);
   int q = dot == std::string::npos ? 0 : static_cast<int>(s.size() - dot - 1);
   int width = std::max<int>(ColumnWidth[column], p);
   int decimals = std::max<int>(ColumnDecimals[column], q);
+  if (f[0] == 'F' && width == ColumnWidth[column] && decimals == ColumnDecimals[column] &&
+      std::strcmp(f, "F0.0") != 0)
+    return 1;  // nothing changed
   ColumnWidth[column] = static_cast<uint8_t>(width);
   ColumnDecimals[column] = static_cast<uint8_t>(decimals);
   std::string text;
@@ -212,8 +233,15 @@ bool ParseDecimal(const char *s, double *value, const char **end) {
   }
   // strtod would read more than this (hexadecimal, infinity), so it gets
   // exactly the characters found above.
-  std::string number(start, static_cast<size_t>(p - start));
-  *value = strtod_l(number.c_str(), nullptr, CLocale());
+  const char *from = *start == '+' ? start + 1 : start;
+  double v = 0;
+  auto res = std::from_chars(from, p, v);
+  if (res.ec == std::errc::result_out_of_range) {
+    // from_chars leaves the value alone here; strtod gives inf or 0.
+    std::string number(from, static_cast<size_t>(p - from));
+    v = strtod_l(number.c_str(), nullptr, CLocale());
+  }
+  *value = v;
   if (end) *end = p;
   return true;
 }
@@ -228,12 +256,14 @@ void FormatNumber(double value, const char *format, std::string &out) {
   int width, decimals;
   ParseFormatNumbers(format, &width, &decimals);
   char letter = format[0];
+  std::string s;
   if (letter != 'G' && letter != 'E') {
-    CFormat(out, "%*.*f", width, decimals, value);
+    PrintDouble(s, value, decimals, false);
+    if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<size_t>(width) - s.size(), ' ');
+    out = s;
     return;
   }
-  std::string s;
-  CFormat(s, "%.*E", decimals, value);
+  PrintDouble(s, value, decimals, true);
   size_t e = s.find('E');
   if (e != std::string::npos && e + 2 < s.size()) {
     size_t digits = s.size() - (e + 2);

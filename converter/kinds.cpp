@@ -2,6 +2,7 @@
 // and its writer entry, and its row here.
 #include <strings.h>
 
+#include "converter/spss.h"
 #include "converter/vantimex.h"
 #include "converter/vantrix.h"
 
@@ -15,7 +16,7 @@ const KindInfo kKinds[] = {
     {FMT_BMDPNS, "bmdpns", "BMDP New System", true, nullptr, nullptr},
     {FMT_VANTRIX, "vant", "VANTRIX title/data", false, &kVantrixReader, tovant},
     {FMT_SAS, "sas", "SAS transport", true, nullptr, nullptr},
-    {FMT_SPSS, "spss", "SPSS portable", false, nullptr, nullptr},
+    {FMT_SPSS, "spss", "SPSS portable", false, &kSpssReader, tospss},
 };
 constexpr int kKindCount = sizeof kKinds / sizeof kKinds[0];
 

@@ -28,6 +28,12 @@ class TextFile {
 
   // Reading. Getc returns a byte 0-255 or -1 (end of file or read error).
   int Getc() {
+    if (record_width_ > 0 && push_ < 0 && pos_ < len_ && buf_[pos_] != '\r' && buf_[pos_] != '\n') {
+      last_col_before_ = col_++;
+      last_col_after_ = col_;
+      last_len_ = 1;
+      return buf_[pos_++];
+    }
     if (push_ >= 0 || record_width_ > 0) return GetcSlow();
     last_len_ = 1;
     if (pos_ == len_ && !Fill()) return -1;
