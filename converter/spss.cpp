@@ -35,22 +35,22 @@ void SetEndOfFileMessage(const char *where) {
 
 bool IsLineEnd(int c) { return c == '\n' || c == '\r'; }
 
-// Reads the characters of a number up to its "/" into text (at most 30
-// kept). `value_chars` also allows "-" and "." (data values). Returns the
-// character that ended it: '/', 'Z', '*' (values only), -1 at the end of
-// the file, or the invalid character.
+// Reads the characters of a number up to its "/" into text. `value_chars`
+// also allows "-" and "." (data values). Returns the character that ended
+// it: '/', 'Z', '*' (values only), -1 at the end of the file, or the
+// invalid character. A number longer than any writer makes is invalid
+// rather than cut (the rest would be read as the next value).
 int ReadNumberText(TextFile *f, std::string &text, bool value_chars) {
+  constexpr size_t kLongestNumber = 64;
   text.clear();
-  while (text.size() < 30) {
+  for (;;) {
     int c = f->Getc();
     if (c < 0) return -1;
     if (IsLineEnd(c)) continue;
     if (c == '/') return c;
-    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'T') || c == ' ' || c == '+') {
-      text.push_back(static_cast<char>(c));
-      continue;
-    }
-    if (value_chars && (c == '-' || c == '.')) {
+    bool keep = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'T') || c == ' ' || c == '+' ||
+                (value_chars && (c == '-' || c == '.'));
+    if (keep && text.size() < kLongestNumber) {
       text.push_back(static_cast<char>(c));
       continue;
     }
@@ -58,7 +58,6 @@ int ReadNumberText(TextFile *f, std::string &text, bool value_chars) {
     if (value_chars && c == '*') return c;
     return c | 0x100;  // an invalid character
   }
-  return '/';
 }
 
 // Skips a number of a record that the converter does not use.
@@ -184,6 +183,23 @@ int ScanData(TextFile *f, int count) {
   }
 }
 
+// The records before the variables that the converter passes over:
+// product, author, subproduct and weight (strings) and precision (a
+// number). 1 passed over, 0 not such a record, -1 a failure.
+int SkipProductRecord(TextFile *f, int tag) {
+  switch (tag) {
+    case '1':
+    case '2':
+    case '3':
+    case '6':
+      return ReadString(f, nullptr, 0) ? 1 : -1;
+    case '5':
+      return SkipNumber(f) ? 1 : -1;
+    default:
+      return 0;
+  }
+}
+
 int SeekHeaderEnd(TextFile *f, const char *message) {
   f->SetRecordWidth(kRecordWidth);
   if (!f->Seek(SpssHeaderEnd)) {
@@ -268,24 +284,35 @@ double Base30ToDouble(const char *text) {
   return static_cast<double>(mantissa);
 }
 
-double getlen(TextFile *f) {
-  std::string text;
-  int end = ReadNumberText(f, text, false);
+namespace {
+
+// How the text of a number ended: true at its "/"; otherwise ReadStatus
+// (and the message) tell why: the end of data "Z", the end of the file, or
+// an invalid character.
+bool NumberEnded(int end, const std::string &text, const char *who) {
   if (end == 'Z') {
     ReadStatus = 1;
-    return 0;
+    return false;
   }
   if (end < 0) {
-    SetEndOfFileMessage("getlen()");
+    SetEndOfFileMessage(who);
     ReadStatus = 3;
-    return 0;
+    return false;
   }
   if (end != '/') {
-    SetMessage("* Error in getlen() - invalid data (at %s)", text.c_str());
+    SetMessage("* Error in %s - invalid data (at %s)", who, text.c_str());
     ReadStatus = -1;
-    return 0;
+    return false;
   }
   ReadStatus = 0;
+  return true;
+}
+
+}  // namespace
+
+double getlen(TextFile *f) {
+  std::string text;
+  if (!NumberEnded(ReadNumberText(f, text, false), text, "getlen()")) return 0;
   return Base30ToDouble(text.c_str());
 }
 
@@ -298,20 +325,7 @@ double getval(TextFile *f) {
     ReadStatus = 9;
     return 0;
   }
-  if (end == 'Z') {
-    ReadStatus = 1;
-    return 0;
-  }
-  if (end < 0) {
-    SetEndOfFileMessage("getval()");
-    ReadStatus = 3;
-    return 0;
-  }
-  if (end != '/') {
-    SetMessage("* Error in getval() - invalid data (at %s)", text.c_str());
-    ReadStatus = -1;
-    return 0;
-  }
+  if (!NumberEnded(end, text, "getval()")) return 0;
   if (IsBlankString(text.c_str())) {
     ReadStatus = 9;
     return 0;
@@ -367,7 +381,7 @@ int IsSPSSFile(const char *path) {
     n = f->ReadLine(line, sizeof line);
     if (n <= 0) {
       if (i == 0) {
-        SetMessage("* Error in fgets() (from is_SPSSFile). errno=%d", errno);
+        SetMessage("* Error in fgets() (from is_SPSSFile). errno=%d", f->ErrorNumber());
         return -1;
       }
       break;
@@ -399,11 +413,10 @@ int GetSPSSNumVar(TextFile *f) {
   double count = -1;
   for (;;) {
     int c = f->Getc();
+    int skipped = SkipProductRecord(f, c);
+    if (skipped < 0) return -1;
+    if (skipped) continue;
     switch (c) {
-      case '1':
-      case '2':
-      case '3':
-      case '6':
       case 'C':
         if (!ReadString(f, nullptr, 0)) return -1;
         break;
@@ -414,9 +427,6 @@ int GetSPSSNumVar(TextFile *f) {
           SetMessage("Error in getting number of variable. (or num. of var.=0)");
           return -1;
         }
-        break;
-      case '5':
-        if (!SkipNumber(f)) return -1;
         break;
       case '7':
         if (count < 1) {
@@ -449,15 +459,11 @@ int GetSPSSFileInfo(TextFile *f, int count, int /*option*/) {
   for (int i = 0; i < count; ++i) SpssVarWidth[i] = 0;
   for (;;) {
     int c = f->Getc();
+    int skipped = SkipProductRecord(f, c);
+    if (skipped < 0) return -1;
+    if (skipped) continue;
     switch (c) {
-      case '1':
-      case '2':
-      case '3':
-      case '6':
-        if (!ReadString(f, nullptr, 0)) return -1;
-        break;
       case '4':
-      case '5':
         if (!SkipNumber(f)) return -1;
         break;
       case '7':

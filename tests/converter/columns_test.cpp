@@ -198,13 +198,7 @@ TEST(TextHelpers, MissingFieldsAndBlanks) {
 }
 
 TEST(GetDateTime, FixedForms) {
-  std::tm tm{};
-  tm.tm_year = 91;
-  tm.tm_mon = 3;
-  tm.tm_mday = 8;
-  tm.tm_hour = 13;
-  tm.tm_min = 2;
-  tm.tm_sec = 53;
+  std::tm tm = vtest::ExampleDate();
   SetClockForTest(&tm);
   std::string t, d;
   GetDateTime(&t, 1, &d, 1);

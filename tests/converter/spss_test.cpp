@@ -277,6 +277,7 @@ TEST(SpssReader, DamagedFilesFailFast) {
       {"000" "11/X" "41/" "7TTTTTT/1/A5/8/2/5/8/2/F", true, "* Error: invalid variable width in SPSS portfile"},
       {head + "F1/2/", true, nullptr},
       {head + "F1/?/", true, "* Error in getval() - invalid data (at )"},
+      {head + "F" + std::string(70, '1') + "/", true, "* Error in getval() - invalid data (at 1111"},
       {"000" "11/X" "40/7", true, "Error in getting number of variable. (or num. of var.=0)"},
       {"000" "11/X" "42/" "70/1/A5/8/2/5/8/2/F1/", true,
        "* Error: Number of variables not matched in SPSS portfile"},
@@ -314,13 +315,7 @@ namespace {
 class SpssWriter : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::tm tm{};
-    tm.tm_year = 91;
-    tm.tm_mon = 3;
-    tm.tm_mday = 8;
-    tm.tm_hour = 13;
-    tm.tm_min = 2;
-    tm.tm_sec = 53;
+    std::tm tm = vtest::ExampleDate();
     SetClockForTest(&tm);
   }
   void TearDown() override { SetClockForTest(nullptr); }

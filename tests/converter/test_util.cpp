@@ -75,6 +75,17 @@ RunResult RunVantimex(const std::string &dir, const std::vector<std::string> &ar
   return result;
 }
 
+std::tm ExampleDate() {
+  std::tm tm{};
+  tm.tm_year = 91;
+  tm.tm_mon = 3;
+  tm.tm_mday = 8;
+  tm.tm_hour = 13;
+  tm.tm_min = 2;
+  tm.tm_sec = 53;
+  return tm;
+}
+
 void WritePair(const std::string &base, const std::string &title, const std::string &data) {
   WriteFile(base + ".ti", title);
   WriteFile(base + ".da", data);

@@ -2,6 +2,7 @@
 // files, and running the built program inside that directory.
 #pragma once
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ struct RunResult {
 RunResult RunVantimex(const std::string &dir, const std::vector<std::string> &args);
 // The path of the built program.
 const char *VantimexPath();
+
+// 1991-04-08 13:02:53, the date of the examples.
+std::tm ExampleDate();
 
 // A title/data pair base/name.ti and base/name.da.
 void WritePair(const std::string &base, const std::string &title, const std::string &data);
