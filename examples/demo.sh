@@ -3,4 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${BUILD:-build}
-"$BUILD/tools/tx26/tx26"
+TX26="$BUILD/tools/tx26/tx26"
+"$TX26" version
+echo "Formats:"
+"$TX26" formats

@@ -50,7 +50,10 @@ TX26_API int16_t W_STRCHRALL(const char *str, const char *set);
 TX26_API int16_t W_STRCHRNONE(const char *str, const char *set);
 
 /* Numbers. All number text is in the C locale. */
+/* Decimal syntax only (no hexadecimal, infinity or NaN): blanks, sign,
+   digits with one point, an exponent; 0.0 when no number starts str. */
 TX26_API int16_t W_ATOF(const char *str, double *value);
+/* The decimal value's low 16 bits, sign-extended ("70000" gives 4464). */
 TX26_API int32_t W_ATOI(const char *str);
 TX26_API int32_t W_ATOL(const char *str);
 TX26_API int16_t W_IABS(int16_t value);
@@ -68,6 +71,10 @@ TX26_API int16_t W_GETENV(const char *name, char *buffer, uint16_t size);
 TX26_API int16_t W_GETSYSDATE(int16_t *day, int16_t *month, int16_t *year);
 TX26_API uint32_t W_GETCURRENTTIME(void);
 TX26_API int32_t W_GETCURRENTTASK(void);
+/* The directory for temporary files, ending in '/': TEMP, else TMP, else
+   TMPDIR, else /tmp (a variable that names nothing is skipped; at most two
+   trailing ';' or '/' are dropped, "/" stays "/"). 0 with "" when buffer is
+   null or the directory does not fit in size bytes (never a cut name). */
 TX26_API int16_t W_GETTEMPDIRECTORY(char *buffer, uint16_t size);
 TX26_API int16_t W_FLAGERRORS(int16_t flag);
 TX26_API int16_t W_FATALERROR(const char *file, int16_t line, int16_t code);

@@ -6,11 +6,26 @@
 
 #include "tx26/bfile.h"
 
+// Longest file name a BFILE takes (the platform's own limit); a longer one
+// fails to open rather than being cut to another name.
+constexpr size_t kBFileNameSize = 4096;
+// Bytes the line reader keeps read ahead of the logical position.
+constexpr uint32_t kBFileReadAhead = 65535;
+
 struct BFILE {
-  int fd;              // handle mode: the descriptor, -1 when not open
-  FILE *stream;        // stream mode: the stream, null when not open
-  char szFileName[256];
+  int fd;        // handle mode: the descriptor, -1 when not open
+  FILE *stream;  // stream mode: the stream, null when not open
   uint32_t dwFlags;
+  // The line reader's read-ahead. While bActive, the logical position is
+  // lBufStart + dwBufPos and the descriptor stands at lBufStart + dwBufLen;
+  // every other operation first brings the two together again.
+  char *lpBuf;  // null until the first line is read
+  int64_t lBufStart;
+  uint32_t dwBufLen;
+  uint32_t dwBufPos;
+  bool bActive;
+  bool bSeekable;  // lBufStart is a true file position
+  char szFileName[kBFileNameSize];
 };
 
 // origin: 0 from the start, 1 from the current position, 2 from the end.

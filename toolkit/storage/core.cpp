@@ -99,12 +99,9 @@ TX26_API uint32_t CORETOTALFREESPACE(void) {
 
 TX26_API int16_t COREMEMINFOGET(void *counters16) {
   if (!counters16) return 0;
+  // Four 32-bit values in memory, as the caller reads them.
   int32_t v[4] = {g_blocks_now.load(), g_locks_now.load(), g_blocks_total.load(), g_locks_total.load()};
-  unsigned char *out = static_cast<unsigned char *>(counters16);
-  for (int i = 0; i < 4; ++i) {
-    uint32_t u = uint32_t(v[i]);
-    for (int b = 0; b < 4; ++b) out[i * 4 + b] = uint8_t(u >> (8 * b));
-  }
+  std::memcpy(counters16, v, sizeof v);
   return 1;
 }
 

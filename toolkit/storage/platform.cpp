@@ -11,6 +11,7 @@
 #include <locale.h>
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
 #include <sys/sysinfo.h>
 #include <unistd.h>
 
@@ -119,6 +120,11 @@ int64_t seek_file(int fd, int64_t offset, int whence) { return ::lseek(fd, off_t
 int close_file(int fd) { return ::close(fd); }
 
 int erase_file(const char *path) { return ::unlink(path); }
+
+bool path_exists(const char *path) {
+  struct stat st {};
+  return path && ::lstat(path, &st) == 0;
+}
 
 int create_exclusive(const char *path) {
   return open_file(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);

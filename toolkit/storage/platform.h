@@ -42,6 +42,9 @@ ssize_t write_file(int fd, const void *buf, size_t count);
 int64_t seek_file(int fd, int64_t offset, int whence);
 int close_file(int fd);
 int erase_file(const char *path);
+// Whether anything at all has this name (a file, directory, FIFO, or a
+// symlink, dangling or not): never opens it and never follows a link.
+bool path_exists(const char *path);
 // Creates a new file exclusively (never follows a symlink, mode 0600);
 // returns the descriptor, or -1 with errno set (EEXIST when the name exists).
 int create_exclusive(const char *path);

@@ -1,6 +1,9 @@
 #include "toolkit/storage/portable.h"
 
 #include <cstdio>
+#include <cstring>
+#include <cstdlib>
+#include <string>
 
 #include "toolkit/storage/platform.h"
 
@@ -34,4 +37,47 @@ int MsgBoxFormat(const char *fmt, ...) {
   va_end(ap);
   plat::message_box("OUTPUT", text);
   return 1;
+}
+
+namespace {
+bool is_c_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+}  // namespace
+
+const char *ScanDecimal(const char *str, double *value) {
+  const char *p = str;
+  while (is_c_blank(*p)) ++p;
+  const char *start = p;
+  if (*p == '+' || *p == '-') ++p;
+  size_t digits = 0;
+  while (is_digit(*p)) ++p, ++digits;
+  if (*p == '.') {
+    ++p;
+    while (is_digit(*p)) ++p, ++digits;
+  }
+  if (digits == 0) return nullptr;
+  if (*p == 'e' || *p == 'E') {
+    const char *q = p + 1;
+    if (*q == '+' || *q == '-') ++q;
+    if (is_digit(*q)) {
+      while (is_digit(*q)) ++q;
+      p = q;
+    }
+  }
+  // The conversion sees only the text checked above, so it cannot take
+  // another syntax; the copy stays on the stack for ordinary numbers.
+  size_t len = size_t(p - start);
+  char small[64];
+  std::string large;
+  const char *text = small;
+  if (len < sizeof small) {
+    std::memcpy(small, start, len);
+    small[len] = '\0';
+  } else {
+    large.assign(start, len);
+    text = large.c_str();
+  }
+  plat::CLocaleScope c_locale;
+  *value = std::strtod(text, nullptr);
+  return p;
 }

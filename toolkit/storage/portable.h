@@ -13,3 +13,10 @@ int StrFormatV(char *buf, size_t size, const char *fmt, va_list ap);
 int StrScan(const char *str, const char *fmt, ...) __attribute__((format(scanf, 2, 3)));
 // At most 255 characters shown in a message box titled "OUTPUT".
 int MsgBoxFormat(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// Reads one decimal number (blanks, sign, digits with at most one point,
+// an exponent only when digits follow it) at the start of str, after C
+// blanks. No hexadecimal, infinity or NaN syntax. Returns the first byte
+// after the number and stores its value, correctly rounded (±HUGE_VAL on
+// overflow); returns nullptr and stores nothing when no number starts there.
+const char *ScanDecimal(const char *str, double *value);

@@ -1,5 +1,6 @@
 // Environment, clock, task identity and the fatal-error box.
 #include <atomic>
+#include <cstring>
 
 #include "toolkit/storage/platform.h"
 #include "toolkit/storage/portable.h"
@@ -14,7 +15,7 @@ extern "C" {
 TX26_API int16_t W_GETENV(const char *name, char *buffer, uint16_t size) {
   W_STRMEMCPY(buffer, "", size);
   const char *value = plat::get_env(name);
-  if (!value) return 0;
+  if (!value || !buffer) return 0;
   W_STRMEMCPY(buffer, value, size);
   return 1;
 }
@@ -40,10 +41,18 @@ TX26_API int16_t W_FLAGERRORS(int16_t flag) {
 TX26_API int16_t W_FATALERROR(const char *file, int16_t line, int16_t code) {
   if (g_fatal_switch.load() == 0) return 1;
   char text[100];
-  if (file)
-    StrFormat(text, sizeof text, "File=[%s] Line=[%d] ErrorCode=[%d]", file, line, code);
-  else
+  if (file) {
+    // The box holds 99 characters: a long file name gives up its head, so
+    // that the line and the code always show.
+    char tail[48];
+    int n = StrFormat(tail, sizeof tail, "] Line=[%d] ErrorCode=[%d]", line, code);
+    size_t room = sizeof text - 1 - (sizeof "File=[" - 1) - size_t(n);
+    size_t len = std::strlen(file);
+    if (len > room) file += len - room;
+    StrFormat(text, sizeof text, "File=[%s%s", file, tail);
+  } else {
     StrFormat(text, sizeof text, "ErrorCode=[%d]", code);
+  }
   plat::message_box("TABULEX ERROR", text);
   return 1;
 }
