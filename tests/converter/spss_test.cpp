@@ -101,7 +101,7 @@ std::string B30(double v) {
 
 }  // namespace
 
-TEST(Base30, PartExamplesBothWays) {
+TEST(Base30, ExamplesBothWays) {
   struct Case {
     double value;
     const char *text;
@@ -344,7 +344,7 @@ class SpssWriter : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(SpssWriter, PartLayoutExample) {
+TEST_F(SpssWriter, TwoNumbersAndOneCase) {
   std::string file;
   std::string stream = Write("A\r\nB\r\n", "1 2.5\r\n", &file);
   std::string header = Header();
