@@ -1,5 +1,3 @@
-#include <cstdio>
-int main() {
-  std::fputs("vantimex: not built yet\n", stderr);
-  return 1;
-}
+#include "converter/vantimex.h"
+
+int main(int argc, char **argv) { return vantimex::RunConversion(argc, argv); }

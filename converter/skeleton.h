@@ -1,0 +1,71 @@
+// The steps every writer shares: open the source, count its variables, run
+// its scan pass, read names, and read the cells case by case under the row
+// rules. Files opened here are closed when the run object goes away.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "converter/vantimex.h"
+
+namespace vantimex {
+
+// What a cell means for the case being read.
+enum class RowStep {
+  kCell,      // a cell to use
+  kLastCell,  // a cell to use, after which the data end (no final line end)
+  kEnd,       // the data ended cleanly between cases
+  kMismatch,  // a case with too few or too many values
+  kFail,      // a read failure; the reader's message stands
+};
+RowStep ApplyRowRules(int result, int column, int count, const std::string &text);
+// "The number of variable names in the title file is not equal to ...".
+void SetMismatchMessage();
+// The limit message when count exceeds MAXVAR; true when it does.
+bool ExceedsVarLimit(int count);
+
+class WriterRun {
+ public:
+  WriterRun(int source_code, const char *source_path, int option);
+  ~WriterRun();
+  WriterRun(const WriterRun &) = delete;
+  WriterRun &operator=(const WriterRun &) = delete;
+
+  int Open();   // step 1: 1, or the failure result
+  int Count();  // step 2: the count, or a negative result
+  int Scan();   // step 3: 0 or above, or a negative result
+  // Steps 1 to 3: the count, or a negative result.
+  int OpenCountScan();
+  // Step 5: one name (and label when asked for). 1, or a negative result.
+  int ReadName(int index, std::string &name, std::string *label);
+  int GoToData();  // step 6: 1, or -2
+  // Step 7: the cell of one column, with the reader's result in *result.
+  RowStep ReadCell(int column, std::string &text, int *result, int option);
+
+  // Creates a target file, refusing one that is the source file itself
+  // (writing it would destroy the input). 1; -9 for the source file (message
+  // set); -1 when it cannot be created (errno in *err; the caller words it).
+  int CreateTarget(const std::string &path, TextFile::Mode mode, std::unique_ptr<TextFile> &out,
+                   int *err = nullptr);
+  // Flushes and closes a target: 1, or -1 with a SYSERR message.
+  static int CloseTarget(std::unique_ptr<TextFile> &file, const std::string &path);
+
+  int count() const { return count_; }
+  int source_code() const { return code_; }
+  TextFile *names_file() const { return names_ ? names_.get() : data_.get(); }
+  TextFile *data_file() const { return data_.get(); }
+
+ private:
+  int code_;
+  std::string path_;
+  int option_;
+  int count_ = 0;
+  std::unique_ptr<TextFile> names_;  // title file of a title/data pair
+  std::unique_ptr<TextFile> data_;   // data file, or the single source file
+};
+
+// The writer of a kind that is not built yet: steps 1 to 3, then a failure.
+int RunUnbuiltWriter(const KindInfo &target, int source_code, const char *source, int option);
+
+}  // namespace vantimex

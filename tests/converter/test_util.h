@@ -1,0 +1,43 @@
+// Helpers of the converter tests: a temporary directory per test, small
+// files, and running the built program inside that directory.
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace vtest {
+
+// A fresh directory, removed with its files when the object goes away.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::string &path() const { return path_; }
+  std::string operator/(const std::string &name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+void WriteFile(const std::string &path, const std::string &bytes);
+std::string ReadFile(const std::string &path);
+bool FileExists(const std::string &path);
+
+struct RunResult {
+  int exit_code = -1;
+  std::string module_out;  // contents of _module.out ("" when absent)
+  std::string err;         // what the program wrote to stderr
+};
+// Runs vantimex with these arguments in directory dir.
+RunResult RunVantimex(const std::string &dir, const std::vector<std::string> &args);
+// The path of the built program.
+const char *VantimexPath();
+
+// 1991-04-08 13:02:53, the date of the examples.
+std::tm ExampleDate();
+
+// A title/data pair base/name.ti and base/name.da.
+void WritePair(const std::string &base, const std::string &title, const std::string &data);
+
+}  // namespace vtest
