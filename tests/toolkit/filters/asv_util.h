@@ -137,19 +137,20 @@ class AsvTest : public ::testing::Test {
     return ReadFile(path, format, flags);
   }
 
-  // A grid to export: one string per cell, "" empty; cells given as
-  // texts unless number() says otherwise.
+  // A cell to export.
   struct Out {
     int32_t row;
     int16_t col;
     int16_t type;
     double value;
     std::string text;
+    int16_t decimals = 0;
+    uint32_t flags = 0;
   };
   static Out Text(int32_t r, int16_t c, const std::string &s) { return {r, c, CELL_TEXT, 0, s}; }
   static Out Short(int32_t r, int16_t c, int16_t v) { return {r, c, CELL_SHORT, double(v), ""}; }
-  static Out Double(int32_t r, int16_t c, double v, int16_t decimals = 2) {
-    return {r, c, CELL_DOUBLE, v, std::to_string(decimals)};
+  static Out Double(int32_t r, int16_t c, double v, int16_t decimals = 2, uint32_t flags = 0) {
+    return {r, c, CELL_DOUBLE, v, "", decimals, flags};
   }
 
   static void SetCell(FILECTX *h, const Out &o) {
@@ -164,7 +165,7 @@ class AsvTest : public ::testing::Test {
         TFILECELLSETSHORT(h, int16_t(o.value));
         break;
       default:
-        TFILECELLSETATTRIBUTES(h, CELL_DOUBLE, 0, int16_t(std::atoi(o.text.c_str())), 0);
+        TFILECELLSETATTRIBUTES(h, CELL_DOUBLE, 0, o.decimals, o.flags);
         TFILECELLSETDOUBLE(h, &o.value);
         break;
     }
