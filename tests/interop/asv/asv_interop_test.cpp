@@ -139,52 +139,42 @@ std::map<std::string, std::string> AsvInterop::writers_;
 
 class PeerWrites : public AsvInterop, public ::testing::WithParamInterface<const char *> {};
 
-// Peer CSV as CSV and peer TSV as TAB: every value as the text the peer
-// wrote (numbers compared by value, as each peer prints them its own way).
-TEST_P(PeerWrites, WeReadItsTexts) {
-  const std::string peer = GetParam();
-  std::string why = WriterMissing(peer);
-  if (!why.empty()) GTEST_SKIP() << peer << " skipped:" << why;
-  for (auto [ext, format] : {std::pair{".csv", "CSV"}, std::pair{".tsv", "TAB"}}) {
-    Sheet s = ReadFile(peer_dir_ + "/" + peer + ext, format);
-    ASSERT_EQ(s.result, 1) << peer << ext;
-    for (const PeerCell &c : Table()) {
-      if (!PeerCarries(peer, c)) continue;
-      const asvtest::Cell &got = s.at(c.row, c.col);
-      std::string what = peer + ext + " " + format + " row " + std::to_string(c.row);
+// Reads a peer's file with one of our formats and checks every cell of
+// the table: as the text the peer wrote (numbers compared by value, as
+// each peer prints them its own way), or typed (numbers become numbers,
+// texts, date-like ones included, stay texts).
+void CheckPeerFile(const std::string &peer, const Sheet &s, const std::string &what_file, bool typed) {
+  ASSERT_EQ(s.result, 1) << what_file;
+  EXPECT_EQ(s.rows, int32_t(Table().size() / 2)) << what_file;
+  for (const PeerCell &c : Table()) {
+    if (!PeerCarries(peer, c)) continue;
+    const asvtest::Cell &got = s.at(c.row, c.col);
+    std::string what = what_file + " row " + std::to_string(c.row) + " " + c.value;
+    if (IsText(c)) {
       EXPECT_EQ(got.type, CELL_TEXT) << what;
-      if (IsText(c))
-        EXPECT_EQ(got.text, c.value) << what;
-      else
-        ExpectNumber(std::strtod(got.text.c_str(), nullptr), c.value, what);
+      EXPECT_EQ(got.text, c.value) << what;
+    } else if (!typed) {
+      EXPECT_EQ(got.type, CELL_TEXT) << what;
+      ExpectNumber(std::strtod(got.text.c_str(), nullptr), c.value, what);
+    } else {
+      EXPECT_TRUE(got.type == CELL_SHORT || got.type == CELL_DOUBLE) << what;
+      ExpectNumber(got.type == CELL_SHORT ? got.ivalue : got.dvalue, c.value, what);
     }
-    EXPECT_EQ(s.rows, int32_t(Table().size() / 2)) << peer << ext;
   }
 }
 
-// Peer CSV as ISV and peer TSV as TXT: numbers become numbers, texts
-// (date-like ones included) stay texts.
-TEST_P(PeerWrites, WeReadItsTypedValues) {
+// Peer CSV as CSV and ISV, peer TSV as TAB and TXT.
+TEST_P(PeerWrites, WeReadItsFiles) {
   const std::string peer = GetParam();
   std::string why = WriterMissing(peer);
   if (!why.empty()) GTEST_SKIP() << peer << " skipped:" << why;
-  for (auto [ext, format] : {std::pair{".csv", "ISV"}, std::pair{".tsv", "TXT"}}) {
-    Sheet s = ReadFile(peer_dir_ + "/" + peer + ext, format);
-    ASSERT_EQ(s.result, 1) << peer << ext;
-    for (const PeerCell &c : Table()) {
-      if (!PeerCarries(peer, c)) continue;
-      const asvtest::Cell &got = s.at(c.row, c.col);
-      std::string what = peer + ext + " " + format + " row " + std::to_string(c.row) + " " + c.value;
-      if (IsText(c)) {
-        EXPECT_EQ(got.type, CELL_TEXT) << what;
-        EXPECT_EQ(got.text, c.value) << what;
-      } else if (got.type == CELL_SHORT) {
-        ExpectNumber(got.ivalue, c.value, what);
-      } else {
-        EXPECT_EQ(got.type, CELL_DOUBLE) << what;
-        ExpectNumber(got.dvalue, c.value, what);
-      }
-    }
+  struct Way {
+    const char *ext, *format;
+    bool typed;
+  } ways[] = {{".csv", "CSV", false}, {".tsv", "TAB", false}, {".csv", "ISV", true}, {".tsv", "TXT", true}};
+  for (const Way &w : ways) {
+    std::string file = peer + w.ext;
+    CheckPeerFile(peer, ReadFile(peer_dir_ + "/" + file, w.format), file + " as " + w.format, w.typed);
   }
 }
 
@@ -259,55 +249,51 @@ std::string Written(const PeerCell &c) {
   return c.value;
 }
 
-TEST_F(PeerReads, PythonCsvReadsOurFiles) {
-  if (!HavePython()) GTEST_SKIP() << kPython << " with the csv module is not installed";
-  auto files = ReadOurFiles();
-  for (const char *format : {"CSV", "QSV", "TAB"}) {
-    const Read &read = files[format]["pycsv"];
-    ASSERT_TRUE(read.skipped.empty()) << read.skipped;
-    for (const PeerCell &c : Table()) {
-      auto it = read.cells.find({c.row, c.col});
-      ASSERT_NE(it, read.cells.end()) << format << " row " << c.row << " col " << c.col;
-      EXPECT_EQ(it->second.value, Written(c)) << format << " row " << c.row;
-    }
-    EXPECT_EQ(read.cells.size(), Table().size()) << format;
-  }
-}
-
 bool LooksLikeADate(const std::string &s) { return s == "2023-01-05" || s == "1.2.2000" || s == "555-1234"; }
 
-TEST_F(PeerReads, SsconvertReadsOurFiles) {
+// What ssconvert makes of a text of ours: it takes texts that look like
+// dates for dates whatever their quotes (none is checked), makes a CR in
+// a text LF, and trims the blanks around the fields of a TAB-separated
+// file.
+std::string AsSsconvertReads(const std::string &format, const std::string &text) {
+  std::string want = text;
+  for (char &ch : want)
+    if (ch == '\r') ch = '\n';
+  if (format == "TAB") {
+    want.erase(0, want.find_first_not_of(' '));
+    want.erase(want.find_last_not_of(' ') + 1);
+  }
+  return want;
+}
+
+TEST_F(PeerReads, PythonCsvAndSsconvertReadOurFiles) {
   if (!HavePython()) GTEST_SKIP() << kPython << " with the csv module is not installed";
-  if (std::system("command -v ssconvert >/dev/null 2>&1") != 0) GTEST_SKIP() << "ssconvert is not installed";
+  const bool ssconvert = std::system("command -v ssconvert >/dev/null 2>&1") == 0;
   auto files = ReadOurFiles();
-  for (const char *format : {"CSV", "QSV", "TAB"}) {
-    const Read &read = files[format]["gnumeric"];
-    ASSERT_TRUE(read.skipped.empty()) << read.skipped;
-    for (const PeerCell &c : Table()) {
-      auto it = read.cells.find({c.row, c.col});
-      ASSERT_NE(it, read.cells.end()) << format << " row " << c.row << " col " << c.col;
-      const PeerCell &got = it->second;
-      std::string what = std::string(format) + " row " + std::to_string(c.row) + " " + c.value;
-      if (IsText(c)) {
-        // ssconvert takes texts that look like dates for dates whatever
-        // their quotes, makes a CR in a text LF, and trims the blanks
-        // around the fields of a TAB-separated file.
-        if (LooksLikeADate(c.value)) continue;
-        std::string want = c.value;
-        for (char &ch : want)
-          if (ch == '\r') ch = '\n';
-        if (std::string(format) == "TAB") {
-          want.erase(0, want.find_first_not_of(' '));
-          want.erase(want.find_last_not_of(' ') + 1);
+  for (const std::string format : {"CSV", "QSV", "TAB"}) {
+    for (const std::string reader : {"pycsv", "gnumeric"}) {
+      if (reader == "gnumeric" && !ssconvert) continue;
+      const Read &read = files[format][reader];
+      ASSERT_TRUE(read.skipped.empty()) << read.skipped;
+      EXPECT_EQ(read.cells.size(), Table().size()) << format << " " << reader;
+      for (const PeerCell &c : Table()) {
+        std::string what = format + " by " + reader + " row " + std::to_string(c.row) + " " + c.value;
+        auto it = read.cells.find({c.row, c.col});
+        ASSERT_NE(it, read.cells.end()) << what;
+        const PeerCell &got = it->second;
+        if (reader == "pycsv") {
+          EXPECT_EQ(got.value, Written(c)) << what;
+        } else if (!IsText(c)) {
+          EXPECT_EQ(got.kind, 'n') << what;
+          ExpectNumber(std::strtod(got.value.c_str(), nullptr), c.value, what);
+        } else if (!LooksLikeADate(c.value)) {
+          EXPECT_EQ(got.kind, 's') << what;
+          EXPECT_EQ(got.value, AsSsconvertReads(format, c.value)) << what;
         }
-        EXPECT_EQ(got.kind, 's') << what;
-        EXPECT_EQ(got.value, want) << what;
-      } else {
-        EXPECT_EQ(got.kind, 'n') << what;
-        ExpectNumber(std::strtod(got.value.c_str(), nullptr), c.value, what);
       }
     }
   }
+  if (!ssconvert) GTEST_SKIP() << "ssconvert is not installed: only Python's csv module read our files";
 }
 
 }  // namespace

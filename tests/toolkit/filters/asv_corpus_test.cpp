@@ -3,9 +3,8 @@
 // eight formats without a crash, and what matters in each is as recorded
 // in tests/data/asv/CORPUS.md. Skipped with a message when the corpus is
 // absent.
-#include <dirent.h>
-
 #include <algorithm>
+#include <filesystem>
 
 #include "asv_util.h"
 
@@ -21,13 +20,10 @@ std::string CorpusDir() {
 
 std::vector<std::string> CorpusFiles(const std::string &dir) {
   std::vector<std::string> files;
-  if (DIR *d = ::opendir(dir.c_str())) {
-    while (dirent *e = ::readdir(d)) {
-      std::string name = e->d_name;
-      if (name[0] == '.' || name == "SOURCES.md" || name == "reference") continue;
-      files.push_back(name);
-    }
-    ::closedir(d);
+  std::error_code ec;
+  for (const auto &e : std::filesystem::directory_iterator(dir, ec)) {
+    std::string name = e.path().filename().string();
+    if (e.is_regular_file() && name != "SOURCES.md") files.push_back(name);
   }
   std::sort(files.begin(), files.end());
   return files;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 
 #include "asv_util.h"
 #include "toolkit/files/filectx.h"

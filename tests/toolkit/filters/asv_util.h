@@ -5,16 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/toolkit/storage/test_files.h"
 #include "tx26wd16.h"
 
 namespace asvtest {
@@ -43,16 +41,8 @@ struct Sheet {
   std::vector<std::string> texts(int32_t row) const;
 };
 
-inline std::string ReadAll(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-inline void WriteAll(const std::string &path, const std::string &text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+inline std::string ReadAll(const std::string &path) { return testfiles::read_bytes(path); }
+inline void WriteAll(const std::string &path, const std::string &text) { testfiles::write_bytes(path, text); }
 
 inline int16_t ErrorCode() {
   int16_t code = -1;
@@ -90,32 +80,22 @@ inline std::vector<std::string> Sheet::texts(int32_t row) const {
 class AsvTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/tx26-asv-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    temp_ = dir_ + "/temp";
+    ASSERT_FALSE(dir_.path().empty());
     ASSERT_EQ(::mkdir(temp_.c_str(), 0700), 0);
-    ::setenv("TEMP", temp_.c_str(), 1);
-    ::unsetenv("TMP");
     ASSERT_EQ(TSYSINIT(0x800), 1);
   }
   void TearDown() override {
     EXPECT_EQ(TempFiles(), 0u) << "a pool file was left behind";
     TSYSEXIT(0);
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
   }
 
+  // Files left in the pool directory.
   size_t TempFiles() const {
-    size_t n = 0;
-    if (DIR *d = ::opendir(temp_.c_str())) {
-      while (dirent *e = ::readdir(d))
-        if (e->d_name[0] != '.') ++n;
-      ::closedir(d);
-    }
-    return n;
+    std::error_code ec;
+    auto it = std::filesystem::directory_iterator(temp_, ec);
+    return ec ? 0 : size_t(std::distance(it, std::filesystem::directory_iterator()));
   }
-  std::string Path(const std::string &name) const { return dir_ + "/" + name; }
+  std::string Path(const std::string &name) const { return dir_.file(name); }
 
   // Reads a file with the named format ("" guesses) and the given flags.
   Sheet ReadFile(const std::string &path, const char *format, uint32_t flags = 0) {
@@ -183,7 +163,10 @@ class AsvTest : public ::testing::Test {
     return ReadAll(path);
   }
 
-  std::string dir_, temp_;
+  testfiles::TempDir dir_;
+  std::string temp_ = dir_.file("temp");
+  testfiles::EnvVar temp_var_{"TEMP", temp_.c_str()};
+  testfiles::EnvVar tmp_var_{"TMP", nullptr};
 };
 
 }  // namespace asvtest
