@@ -1,19 +1,21 @@
 // Arbitrary bytes imported as each of the eight separated-value formats
 // through a file and the real open call, and asked of the format check.
-// Besides the sanitizers: the active size stays within the grid; CSV and
-// TAB keep their cells, whose texts stay within a cell and come back the
-// same when written and read again (texts holding CR LF aside: a line end
-// inside a quoted field comes back as LF); the other six formats hand
-// their cells to no one, which keeps the runs fast. One input in 32 is
-// repeated past 64 KiB, so that long lines, refills and the bound of a
-// field over line ends are reached.
+// Cells pass through the callback with the no-store flag (no pool, so the
+// runs stay fast); besides the sanitizers: every cell lies within the
+// grid, every text within a cell, and what CSV and TAB read they write
+// (again through the callback) and read back the same, texts holding CR LF
+// aside (a line end inside a quoted field comes back as LF). One input in
+// 32 is repeated past 64 KiB, so that long lines, refills and the bound of
+// a field over line ends are reached; those are imported with one format
+// each and their cells are not looked at.
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tx26wd16.h"
@@ -42,6 +44,9 @@ struct Dir {
   }
 };
 
+// Positions an export asks for at most (a larger grid is not written).
+constexpr int64_t kMaxPositions = 200000;
+
 const char *const kFormats[] = {"TAB", "TXT", "CSV", "QSV", "ISV", "SSV", "SIV", "ETV"};
 
 void WriteFile(const std::string &path, const std::string &bytes) {
@@ -51,75 +56,83 @@ void WriteFile(const std::string &path, const std::string &bytes) {
   std::fclose(f);
 }
 
-// Positions read through the cursor at most; a larger grid is only sized.
-constexpr int64_t kMaxPositions = 50000;
+// The non-empty texts of an import, by place.
+using Texts = std::map<std::pair<int32_t, int16_t>, std::string>;
+Texts g_texts;
+bool g_has_crlf = false;
 
-struct Text {
-  int32_t row;
-  int16_t col;
-  std::string text;
-  bool operator==(const Text &) const = default;
-};
-
-struct Grid {
-  int32_t rows = 0;
-  uint16_t cols = 0;
-  bool complete = false;    // every position was read
-  std::vector<Text> texts;  // the non-empty text forms, row by row
-  bool has_crlf = false;
-};
-
-// Every cell of an open file through the cursor.
-Grid ReadGrid(FILECTX *h) {
-  Grid g;
-  uint16_t planes = 0;
-  TFILEGETACTIVESIZE(h, &g.rows, &g.cols, &planes);
-  check(g.rows >= 0 && g.rows <= TX_MAX_ROWS && g.cols <= TX_MAX_COLS, "active size");
-  if (int64_t(g.rows) * g.cols > kMaxPositions) return g;
-  g.complete = true;
-  for (int32_t r = 0; r < g.rows; ++r) {
-    for (int16_t c = 0; c < int16_t(g.cols); ++c) {
-      check(TFILESETCURSOR(h, r, c, 0) == 1, "cursor inside the active size");
-      int16_t type = 0, width = 0, decimals = 0;
-      uint32_t flags = 0;
-      TFILECELLGETATTRIBUTES(h, &type, &width, &decimals, &flags);
-      check(type >= CELL_EMPTY && type <= CELL_TEXT, "cell type");
-      char buf[1024];
-      buf[0] = '\0';
-      if (type == CELL_TEXT) {
-        check(TFILECELLGETALPHA(h, buf, sizeof buf) == 1, "text");
-        check(std::strlen(buf) <= 511 && width > 0, "text length");
-      } else {
-        TFILECELLGETASSTRING(h, buf, sizeof buf);
-      }
-      std::string text = buf;
-      if (text.find("\r\n") != std::string::npos) g.has_crlf = true;
-      if (!text.empty()) g.texts.push_back({r, c, text});
-    }
+int16_t Store(int16_t event, intptr_t param) {
+  if (event != TXE_STORE) return 1;
+  auto *h = reinterpret_cast<FILECTX *>(param);
+  int32_t row = -1;
+  int16_t col = -1, plane = 0;
+  TFILEGETCURSOR(h, &row, &col, &plane);
+  check(row >= 0 && row < TX_MAX_ROWS && col >= 0 && col < TX_MAX_COLS, "cell inside the grid");
+  int16_t type = 0, width = 0, decimals = 0;
+  uint32_t flags = 0;
+  TFILECELLGETATTRIBUTES(h, &type, &width, &decimals, &flags);
+  check(type >= CELL_EMPTY && type <= CELL_TEXT, "cell type");
+  char buf[1024];
+  check(TFILECELLGETASSTRING(h, buf, sizeof buf) == 1, "text form");
+  if (type == CELL_TEXT) {
+    check(std::strlen(buf) <= 511 && width > 0, "text length");
+    g_texts[{row, col}] = buf;
+    if (std::strstr(buf, "\r\n")) g_has_crlf = true;
   }
-  return g;
+  return 1;
 }
 
-// Writes the grid's texts with the format and reads the file back.
-void RoundTrip(const std::string &dir, const char *format, const Grid &g) {
-  std::string path = dir + "/round.txt";
-  FILECTX *h = nullptr;
-  check(TFILEOPENWRITE(&h, path.c_str(), format, 0) == 1, "open for writing");
-  TFILESETACTIVESIZE(h, g.rows, g.cols, 1);
-  for (const Text &t : g.texts) {
-    TFILESETCURSOR(h, t.row, t.col, 0);
-    TFILECELLSETATTRIBUTES(h, CELL_TEXT, int16_t(t.text.size()), 0, CELLF_LEFT);
-    TFILECELLSETALPHA(h, t.text.c_str());
+// Supplies the cells of an export from g_texts.
+int16_t Fetch(int16_t event, intptr_t param) {
+  if (event != TXE_FETCH) return 1;
+  auto *h = reinterpret_cast<FILECTX *>(param);
+  int32_t row = -1;
+  int16_t col = -1, plane = 0;
+  TFILEGETCURSOR(h, &row, &col, &plane);
+  auto it = g_texts.find({row, col});
+  if (it == g_texts.end()) {
+    TFILECELLSETATTRIBUTES(h, CELL_EMPTY, 0, 0, 0);
+  } else {
+    TFILECELLSETATTRIBUTES(h, CELL_TEXT, int16_t(it->second.size()), 0, CELLF_LEFT);
+    TFILECELLSETALPHA(h, it->second.c_str());
   }
+  return 1;
+}
+
+// Imports the file with the format, its cells through Store (or, when
+// !keep, handed to no one); false when the file is refused.
+bool Import(const std::string &path, const char *format, int32_t *rows, uint16_t *cols, bool keep = true) {
+  g_texts.clear();
+  g_has_crlf = false;
+  FILECTX *h = nullptr;
+  TSYSCLEARERRORCODE();
+  if (!TFILEOPENREADEX(&h, path.c_str(), format, TXF_NOSTORE, keep ? Store : nullptr)) {
+    int16_t code = 0;
+    TSYSGETERRORCODE(&code);
+    check(code == 161, "only the field limit refuses a file");
+    return false;
+  }
+  TFILEGETACTIVESIZE(h, rows, cols, nullptr);
+  check(*rows >= 0 && *rows <= TX_MAX_ROWS && *cols <= TX_MAX_COLS, "active size");
+  TFILECLOSE(h);
+  return true;
+}
+
+void RoundTrip(const std::string &dir, const char *format, int32_t rows, uint16_t cols) {
+  const std::string path = dir + "/round.txt";
+  const Texts texts = g_texts;
+  FILECTX *h = nullptr;
+  check(TFILEOPENWRITEEX(&h, path.c_str(), format, TXF_NOSTORE, Fetch) == 1, "open for writing");
+  TFILESETACTIVESIZE(h, rows, cols, 1);
   TSYSCLEARERRORCODE();
   TFILECLOSE(h);
   int16_t code = -1;
   TSYSGETERRORCODE(&code);
   check(code == 0, "export");
-  check(TFILEOPENREAD(&h, path.c_str(), format, 0) == 1, "read back");
-  Grid back = ReadGrid(h);
-  TFILECLOSE(h);
-  check(back.texts == g.texts, "texts read back");
+  int32_t back_rows = 0;
+  uint16_t back_cols = 0;
+  check(Import(path, format, &back_rows, &back_cols), "read back");
+  check(g_texts == texts, "texts read back");
   BFILEERASE(path.c_str());
 }
 
@@ -134,7 +147,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static const std::string dir = getenv("TEMP");
   std::string bytes(reinterpret_cast<const char *>(data), size);
-  // Repeated inputs pass through the importer only.
   const bool repeated = size > 0 && data[size - 1] % 32 == 1;
   if (repeated)
     while (bytes.size() < 70000) bytes.append(reinterpret_cast<const char *>(data), size);
@@ -145,30 +157,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     int16_t is = ASV_ISFILETHISFORMAT(path.c_str(), f);
     check(is == 0 || is == 1, "format check");
   }
-  for (const char *format : kFormats) {
-    FILECTX *h = nullptr;
-    TSYSCLEARERRORCODE();
-    // Only what is compared is kept; the other formats run their whole
-    // import with cells handed to no one.
-    const bool exact = std::strcmp(format, "CSV") == 0 || std::strcmp(format, "TAB") == 0;
-    const bool keep = exact && !repeated;
-    if (!TFILEOPENREAD(&h, path.c_str(), format, keep ? 0 : TXF_NOSTORE)) {
-      int16_t code = 0;
-      TSYSGETERRORCODE(&code);
-      check(code == 161, "only the field limit refuses a file");
-      continue;
-    }
-    if (!keep) {
-      int32_t rows = -1;
-      uint16_t cols = 0;
-      TFILEGETACTIVESIZE(h, &rows, &cols, nullptr);
-      check(rows >= 0 && rows <= TX_MAX_ROWS && cols <= TX_MAX_COLS, "active size");
-      TFILECLOSE(h);
-      continue;
-    }
-    Grid g = ReadGrid(h);
-    TFILECLOSE(h);
-    if (g.complete && !g.has_crlf) RoundTrip(dir, format, g);
+  for (int i = 0; i < 8; ++i) {
+    const char *format = kFormats[i];
+    // A repeated input is imported with one format, named by its first byte.
+    if (repeated && i != data[0] % 8) continue;
+    int32_t rows = 0;
+    uint16_t cols = 0;
+    if (!Import(path, format, &rows, &cols, !repeated)) continue;
+    bool exact = std::strcmp(format, "CSV") == 0 || std::strcmp(format, "TAB") == 0;
+    if (exact && !repeated && !g_has_crlf && int64_t(rows) * cols <= kMaxPositions)
+      RoundTrip(dir, format, rows, cols);
   }
   BFILEERASE(path.c_str());
   return 0;
