@@ -61,13 +61,20 @@ using Texts = std::map<std::pair<int32_t, int16_t>, std::string>;
 Texts g_texts;
 bool g_has_crlf = false;
 
-int16_t Store(int16_t event, intptr_t param) {
-  if (event != TXE_STORE) return 1;
-  auto *h = reinterpret_cast<FILECTX *>(param);
+// The place of the cursor cell: the cell stored, or the one asked for.
+std::pair<int32_t, int16_t> Place(FILECTX *h) {
   int32_t row = -1;
   int16_t col = -1, plane = 0;
   TFILEGETCURSOR(h, &row, &col, &plane);
-  check(row >= 0 && row < TX_MAX_ROWS && col >= 0 && col < TX_MAX_COLS, "cell inside the grid");
+  return {row, col};
+}
+
+int16_t Store(int16_t event, intptr_t param) {
+  if (event != TXE_STORE) return 1;
+  auto *h = reinterpret_cast<FILECTX *>(param);
+  const auto place = Place(h);
+  check(place.first >= 0 && place.first < TX_MAX_ROWS && place.second >= 0 && place.second < TX_MAX_COLS,
+        "cell inside the grid");
   int16_t type = 0, width = 0, decimals = 0;
   uint32_t flags = 0;
   TFILECELLGETATTRIBUTES(h, &type, &width, &decimals, &flags);
@@ -76,7 +83,7 @@ int16_t Store(int16_t event, intptr_t param) {
   check(TFILECELLGETASSTRING(h, buf, sizeof buf) == 1, "text form");
   if (type == CELL_TEXT) {
     check(std::strlen(buf) <= 511 && width > 0, "text length");
-    g_texts[{row, col}] = buf;
+    g_texts[place] = buf;
     if (std::strstr(buf, "\r\n")) g_has_crlf = true;
   }
   return 1;
@@ -86,10 +93,7 @@ int16_t Store(int16_t event, intptr_t param) {
 int16_t Fetch(int16_t event, intptr_t param) {
   if (event != TXE_FETCH) return 1;
   auto *h = reinterpret_cast<FILECTX *>(param);
-  int32_t row = -1;
-  int16_t col = -1, plane = 0;
-  TFILEGETCURSOR(h, &row, &col, &plane);
-  auto it = g_texts.find({row, col});
+  auto it = g_texts.find(Place(h));
   if (it == g_texts.end()) {
     TFILECELLSETATTRIBUTES(h, CELL_EMPTY, 0, 0, 0);
   } else {
