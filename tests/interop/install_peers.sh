@@ -3,7 +3,7 @@
 # Runs apt-get only as root; otherwise it lists what is missing.
 set -uo pipefail
 export DEBIAN_FRONTEND=noninteractive
-PKGS=(locales gnumeric libwps-tools pspp r-base-core r-cran-foreign python3-pandas)
+PKGS=(locales gnumeric libwps-tools pspp r-base-core r-cran-foreign python3-pandas libreoffice-calc-nogui)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
