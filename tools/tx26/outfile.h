@@ -1,0 +1,40 @@
+// tx26: an output file that is never left half-written. It is written
+// under a new temporary name beside its final name and renamed over it
+// when complete; a failure, or a signal that ends the tool, removes it.
+#pragma once
+
+#include <string>
+
+namespace tx26 {
+
+class OutputFile {
+ public:
+  OutputFile() = default;
+  ~OutputFile() { Discard(); }
+  OutputFile(const OutputFile &) = delete;
+  OutputFile &operator=(const OutputFile &) = delete;
+
+  // Prepares the output. "-" is standard output, and an existing file that
+  // is not a regular one (a device such as /dev/null, a pipe) is written in
+  // place: neither can be replaced by a rename. Otherwise a temporary file
+  // is made exclusively, with an unpredictable name, in OUT's directory.
+  // Reports on stderr and returns false on failure.
+  bool Open(const std::string &path);
+  // The name under which the toolkit is to write.
+  const std::string &name_for_writer() const { return writer_name_; }
+  // Makes the written file OUT: flushed to disk, given OUT's permissions
+  // (those of the file it replaces, else the usual ones), renamed over OUT.
+  // Reports and removes the temporary file on failure.
+  bool Commit();
+  // Removes the temporary file (nothing when committed or in place).
+  void Discard();
+
+ private:
+  std::string path_;
+  std::string temp_;
+  std::string writer_name_;
+  int fd_ = -1;
+  unsigned mode_ = 0;
+};
+
+}  // namespace tx26
