@@ -25,7 +25,7 @@ done
 say "The toolkit"
 run version
 
-say "Formats it knows (extension: what 'convert' writes for OUT's extension)"
+say "Formats it knows, with the extensions that make 'convert' write them"
 run formats
 
 say "Guessing the format of each example"
@@ -39,12 +39,21 @@ for f in "${examples[@]}"; do
   fi
 done
 
-say "Cells of one example, read as ISV so that numbers are recognised"
-run dump examples/readings.csv --format ISV | head -n 12
-echo "..."
-say "The same as JSON, with the cells' text forms (first lines)"
-run dump examples/readings.csv --format ISV --as json --display | head -n 6
-echo "..."
+probe_src=""
+for f in "${examples[@]}"; do [ -n "${read_as[$f]:-}" ] && { probe_src=$f; break; }; done
+
+# readings.csv shows number recognition when read as ISV; until the
+# separated-text filter can read, the first readable example is shown.
+dump_src=examples/readings.csv dump_as=ISV
+if [ -z "${read_as[$dump_src]:-}" ]; then dump_src=$probe_src dump_as=${read_as[$probe_src]:-}; fi
+if [ -n "$dump_src" ]; then
+  say "Cells of $dump_src, read as $dump_as"
+  run dump "$dump_src" --format "$dump_as" | head -n 12 || true
+  echo "..."
+  say "The same as JSON, with the cells' text forms (first lines)"
+  run dump "$dump_src" --format "$dump_as" --as json --display | head -n 6 || true
+  echo "..."
+fi
 
 # The cells of a file as "row TAB col TAB text", non-empty ones only, in
 # order: what is compared after a round trip.
@@ -53,8 +62,6 @@ cells() {
 }
 
 say "Which formats can be written"
-probe_src=""
-for f in "${examples[@]}"; do [ -n "${read_as[$f]:-}" ] && { probe_src=$f; break; }; done
 writable=()
 if [ -z "$probe_src" ]; then
   echo "no example can be read yet, so nothing is converted"
@@ -76,8 +83,8 @@ fi
 
 if [ ${#writable[@]} -gt 0 ]; then
   say "Each readable example converted into each writable format and read back"
-  printf '$ tx26 convert %s %s --to %s; tx26 dump %s --format %s\n' \
-    "${probe_src}" "$work/out" "${writable[0]}" "$work/out" "${writable[0]}"
+  echo "(for each: tx26 convert EXAMPLE OUT --to FORMAT, then tx26 dump OUT --format FORMAT"
+  echo " --display, compared with the example's own cells)"
   printf '%-22s' "example"
   for fmt in "${writable[@]}"; do printf ' %-5s' "$fmt"; done
   printf '\n'

@@ -37,11 +37,6 @@ void WriteFile(const std::string &path, const std::string &bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-bool Exists(const std::string &path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
-}
-
 std::vector<std::string> List(const std::string &dir) {
   std::vector<std::string> names;
   if (DIR *d = opendir(dir.c_str())) {
@@ -241,7 +236,7 @@ TEST_F(Tx26Test, DumpOfAFailedReadSaysWhyAndStaysValidJson) {
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(Contains(r.err, "The max number of rows/cols/tables has been exceeded. (error 161)")) << r.err;
   EXPECT_TRUE(Contains(r.out, "\"error\": {\"code\": 161,")) << r.out;
-  EXPECT_EQ(r.out.substr(r.out.size() - 3), "}\n}" + std::string("\n").substr(1) + "\n");
+  EXPECT_EQ(r.out.substr(r.out.size() - 4), "}\n}\n");
 }
 
 struct RoundTrip {
