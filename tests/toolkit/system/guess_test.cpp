@@ -1,5 +1,5 @@
-// Format guessing, with a test filter added after the built-in ones (whose
-// readers decline every file for now).
+// Format guessing, with a test filter added after the built-in ones, whose
+// checks are replaced by one that declines every file.
 #include <string>
 #include <thread>
 
@@ -11,6 +11,8 @@ namespace {
 // the second, "bad" makes the check report 10 (cannot open).
 std::vector<int16_t> g_asked;
 int16_t g_first_format = -1;
+
+int16_t Decline(const char *, int16_t) { return 0; }
 
 int16_t TestIsFileThisFormat(const char *name, int16_t format) {
   g_asked.push_back(format);
@@ -24,6 +26,8 @@ class GuessTest : public ClientTest {
  protected:
   void SetUp() override {
     ClientTest::SetUp();
+    for (int16_t f = 0; f < 8; ++f)
+      FilterSetEntry(f, kEntryIsFileThisFormat, reinterpret_cast<FilterProc>(&Decline));
     filter_ = FilterRegister("TEST", "guessing", 0, 0, 0, 0);
     FilterSetEntry(filter_, kEntryIsFileThisFormat,
                    reinterpret_cast<FilterProc>(&TestIsFileThisFormat));
