@@ -105,7 +105,7 @@ if [ ${#writable[@]} -gt 0 ]; then
     printf '\n'
   done
   echo
-  echo "ok: every non-empty cell reads back with the same text; ~N: N cells read back"
-  echo "differently (a format without numbers, a separator or a limit of that format);"
-  echo "fail: the conversion or the read-back failed."
+  echo "ok: every non-empty cell reads back with the same text. ~N: N cells do not (SSV,"
+  echo "for one, takes a run of blanks as one separator, so an empty field between two is"
+  echo "lost). fail: the conversion or the read-back failed."
 fi

@@ -368,13 +368,15 @@ TEST_F(Tx26Test, SignalDuringConversionRemovesTheTemporaryFile) {
 }
 
 TEST_F(Tx26Test, TooManyCellsForThePoolFailWithAClearMessage) {
-  // The largest pool holds about two and a half million stored cells:
-  // empty fields are the cheapest way to make more (12,000 rows of 256).
-  std::string row(255, ',');
+  // The largest pool keeps a little over two million one-letter text
+  // cells of 256 a row (empty cells are not kept, so they would not do):
+  // 9,000 rows are beyond it.
+  std::string row;
+  for (int col = 0; col < 256; ++col) row += col ? ",x" : "x";
   row += "\r\n";
   std::string text;
-  text.reserve(row.size() * 12000);
-  for (int i = 0; i < 12000; ++i) text += row;
+  text.reserve(row.size() * 9000);
+  for (int i = 0; i < 9000; ++i) text += row;
   const std::string in = Make("huge.csv", text);
   Result r = Run({"convert", in, Path("huge.tsv")});
   EXPECT_EQ(r.status, 1);
@@ -384,7 +386,7 @@ TEST_F(Tx26Test, TooManyCellsForThePoolFailWithAClearMessage) {
   // The dump keeps nothing, so it reads the whole file.
   r = Run({"dump", in});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 12000 * 256);
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 9000 * 256);
 }
 
 TEST_F(Tx26Test, ConvertCarriesColumnWidthsIntoLotusFiles) {

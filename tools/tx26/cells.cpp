@@ -51,8 +51,12 @@ std::string TypeName(int16_t type) {
 std::string FormatDouble(double value) {
   if (std::isnan(value)) return "nan";
   if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+  // Plain digits where they are readable, the exponent form elsewhere;
+  // either way the shortest text that reads back as the same double.
+  const double magnitude = std::fabs(value);
+  const bool plain = magnitude == 0 || (magnitude >= 1e-5 && magnitude < 1e15);
   char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, value);
+  auto r = std::to_chars(buf, buf + sizeof buf, value, plain ? std::chars_format::fixed : std::chars_format::scientific);
   return std::string(buf, r.ptr);
 }
 
