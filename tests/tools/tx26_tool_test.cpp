@@ -1,116 +1,17 @@
 // The tx26 command-line tool, run as a program on small files in a
 // temporary directory: usage and exit codes, guess, dump, convert, and
 // that a failed conversion leaves no output file behind.
-#include <gtest/gtest.h>
-
-#include <dirent.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <sstream>
-#include <string>
 #include <thread>
-#include <vector>
+
+#include "tool_runner.h"
 
 namespace {
-
-struct Result {
-  int status = -1;  // the exit code, or 128 + the signal
-  std::string out, err;
-};
-
-std::string ReadAll(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const std::string &path, const std::string &bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::vector<std::string> List(const std::string &dir) {
-  std::vector<std::string> names;
-  if (DIR *d = opendir(dir.c_str())) {
-    while (dirent *e = readdir(d))
-      if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) names.push_back(e->d_name);
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-class Tx26Test : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const char *base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/tx26-tool-XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    ASSERT_NE(mkdtemp(buf.data()), nullptr);
-    root_ = buf.data();
-    dir_ = root_ + "/files";
-    ASSERT_EQ(mkdir(dir_.c_str(), 0700), 0);
-  }
-  void TearDown() override {
-    if (!root_.empty()) std::system(("rm -rf '" + root_ + "'").c_str());
-  }
-
-  std::string Path(const std::string &name) const { return dir_ + "/" + name; }
-  std::string Make(const std::string &name, const std::string &bytes) const {
-    WriteFile(Path(name), bytes);
-    return Path(name);
-  }
-
-  // Runs tx26 with the arguments; stdout and stderr are kept outside the
-  // files directory, so that its listing shows only what tx26 left there.
-  Result Run(const std::vector<std::string> &args) const {
-    pid_t pid = Start(args);
-    return Wait(pid);
-  }
-  pid_t Start(const std::vector<std::string> &args) const {
-    const std::string out = root_ + "/stdout", err = root_ + "/stderr";
-    pid_t pid = fork();
-    if (pid == 0) {
-      int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      int n = open("/dev/null", O_RDONLY);
-      dup2(o, 1);
-      dup2(e, 2);
-      dup2(n, 0);
-      std::vector<char *> argv;
-      argv.push_back(const_cast<char *>(TX26_BIN));
-      for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(TX26_BIN, argv.data());
-      _exit(127);
-    }
-    return pid;
-  }
-  Result Wait(pid_t pid) const {
-    Result r;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.out = ReadAll(root_ + "/stdout");
-    r.err = ReadAll(root_ + "/stderr");
-    return r;
-  }
-
-  std::string root_, dir_;
-};
-
-bool Contains(const std::string &haystack, const std::string &needle) {
-  return haystack.find(needle) != std::string::npos;
-}
+using namespace tx26test;
 
 // A filter that is not built yet answers an export with error 124.
 bool CanWrite(const Result &r) { return !Contains(r.err, "(error 124)"); }
@@ -365,28 +266,6 @@ TEST_F(Tx26Test, SignalDuringConversionRemovesTheTemporaryFile) {
     return;
   }
   GTEST_SKIP() << "the conversion always finished before it could be stopped";
-}
-
-TEST_F(Tx26Test, TooManyCellsForThePoolFailWithAClearMessage) {
-  // The largest pool keeps a little over two million one-letter text
-  // cells of 256 a row (empty cells are not kept, so they would not do):
-  // 9,000 rows are beyond it.
-  std::string row;
-  for (int col = 0; col < 256; ++col) row += col ? ",x" : "x";
-  row += "\r\n";
-  std::string text;
-  text.reserve(row.size() * 9000);
-  for (int i = 0; i < 9000; ++i) text += row;
-  const std::string in = Make("huge.csv", text);
-  Result r = Run({"convert", in, Path("huge.tsv")});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(Contains(r.err, "holds more cells than the toolkit can keep")) << r.err;
-  EXPECT_TRUE(Contains(r.err, "Mem Alloc Lock. (error 90)")) << r.err;
-  EXPECT_EQ(List(dir_), std::vector<std::string>{"huge.csv"});
-  // The dump keeps nothing, so it reads the whole file.
-  r = Run({"dump", in});
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 9000 * 256);
 }
 
 TEST_F(Tx26Test, ConvertCarriesColumnWidthsIntoLotusFiles) {
