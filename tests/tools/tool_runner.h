@@ -47,6 +47,13 @@ inline std::vector<std::string> List(const std::string &dir) {
   return names;
 }
 
+// Options of a start: stdout appended to what the file root_/stdout
+// already holds (as the shell's >>); stderr on a given descriptor.
+struct How {
+  bool append_stdout = false;
+  int stderr_fd = -1;
+};
+
 class Tx26Test : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -75,12 +82,12 @@ class Tx26Test : public ::testing::Test {
     pid_t pid = Start(args);
     return Wait(pid);
   }
-  pid_t Start(const std::vector<std::string> &args) const {
+  pid_t Start(const std::vector<std::string> &args, How how = {}) const {
     const std::string out = root_ + "/stdout", err = root_ + "/stderr";
     pid_t pid = fork();
     if (pid == 0) {
-      int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      int o = open(out.c_str(), O_WRONLY | O_CREAT | (how.append_stdout ? O_APPEND : O_TRUNC), 0600);
+      int e = how.stderr_fd >= 0 ? how.stderr_fd : open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       int n = open("/dev/null", O_RDONLY);
       dup2(o, 1);
       dup2(e, 2);

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <pty.h>
+
 #include <chrono>
 #include <thread>
 
@@ -185,6 +187,42 @@ TEST_F(Tx26Test, ConvertKeepsTrailingEmptyColumnsAndWritesStdout) {
   Result r = Run({"convert", in, "-", "--to", "CSV"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "a,,\r\n,,\r\nb,c,\r\n");
+  // Standard output appended to by the shell keeps what it held; a failed
+  // conversion adds nothing to it.
+  WriteFile(root_ + "/stdout", "before\n");
+  r = Wait(Start({"convert", in, "-", "--to", "TAB"}, {.append_stdout = true}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "before\na\t\t\r\n\t\t\r\nb\tc\t\r\n");
+  std::string wide;
+  for (int i = 0; i < 257; ++i) wide += i ? ",x" : "x";
+  r = Wait(Start({"convert", Make("w.csv", "a\r\n" + wide + "\r\n"), "-", "--to", "CSV"}, {.append_stdout = true}));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "before\na\t\t\r\n\t\t\r\nb\tc\t\r\n");
+}
+
+TEST_F(Tx26Test, ProgressBarOnlyWhenStderrIsATerminal) {
+  std::string big;
+  for (int row = 0; big.size() < (3u << 20); ++row) big += std::to_string(row) + ",some text,12.5,-3\r\n";
+  const std::string in = Make("big.csv", big);
+  Result r = Run({"convert", in, Path("big.tsv"), "--from", "ISV"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  pid_t pid = Start({"convert", in, Path("big.tsv"), "--from", "ISV"}, {.stderr_fd = slave});
+  close(slave);
+  std::string shown;
+  char buf[4096];
+  for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) shown.append(buf, size_t(n));
+  close(master);
+  r = Wait(pid);
+  ASSERT_EQ(r.status, 0);
+  EXPECT_TRUE(Contains(shown, "%  ")) << shown;
+  EXPECT_TRUE(Contains(shown, "cells")) << shown;
+  // Erased at the end, so the shell's prompt starts on a clean line.
+  ASSERT_GE(shown.size(), 4u);
+  EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K") << shown;
 }
 
 TEST_F(Tx26Test, ConvertReplacesOutputWithItsPermissions) {

@@ -39,7 +39,8 @@ const CommandHelp kHelp[] = {
      "to OUT.\n"
      "  --from NAME    read IN as this format (default: guessed)\n"
      "  --to NAME      write this format (default: from OUT's extension; see\n"
-     "                 tx26 formats)\n"
+     "                 tx26 formats). .txt, like .tsv and .tab, writes TAB, which\n"
+     "                 writes texts as they stand; TXT would enclose any quote.\n"
      "OUT is written under a temporary name beside it and renamed when complete,\n"
      "so it is never left half-written. OUT - writes to standard output.\n"},
     {"version", "tx26 version", "Prints the toolkit's version.\n"},

@@ -62,34 +62,39 @@ unsigned DefaultMode() {
 
 bool OutputFile::Open(const std::string &path) {
   path_ = path;
+  std::string pattern;
   if (path == "-") {
-    writer_name_ = "/dev/stdout";
-    return true;
-  }
-  struct stat st;
-  if (stat(path.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) {
-      Fail(path + ": is a directory");
-      return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-      writer_name_ = path;
-      return true;
-    }
-    mode_ = unsigned(st.st_mode) & 07777u;
+    // Gathered in a temporary file and copied out when complete: opening
+    // /dev/stdout for writing would cut a file that the shell appends to,
+    // and a failed conversion writes nothing.
+    to_stdout_ = true;
+    const char *tmp = std::getenv("TMPDIR");
+    pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tx26-stdout-XXXXXX";
   } else {
-    mode_ = DefaultMode();
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) {
+      if (S_ISDIR(st.st_mode)) {
+        Fail(path + ": is a directory");
+        return false;
+      }
+      if (!S_ISREG(st.st_mode)) {
+        writer_name_ = path;
+        return true;
+      }
+      mode_ = unsigned(st.st_mode) & 07777u;
+    } else {
+      mode_ = DefaultMode();
+    }
+    const size_t slash = path.find_last_of('/');
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (base.size() > 200) base.resize(200);  // room for the suffix within a name's limit
+    pattern = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "." + base + ".tx26-XXXXXX";
   }
-  const size_t slash = path.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (base.size() > 200) base.resize(200);  // room for the suffix within a name's limit
-  std::string pattern = (slash == std::string::npos ? std::string() : dir) + "." + base + ".tx26-XXXXXX";
   WatchSignals();
   std::vector<char> buf(pattern.begin(), pattern.end());
   buf.push_back('\0');
-  // The name is set for the handler before the file exists (blocked
-  // signals cover the gap), so a signal never leaves it behind.
+  // The name is given to the signal handler as the file is made (signals
+  // blocked in between), so a signal never leaves it behind.
   sigset_t all, old;
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, &old);
@@ -98,7 +103,9 @@ bool OutputFile::Open(const std::string &path) {
   if (fd_ >= 0) SetPending(buf.data());
   sigprocmask(SIG_SETMASK, &old, nullptr);
   if (fd_ < 0) {
-    Fail("cannot write beside " + path + ": " + std::strerror(err));
+    // The temporary file is made where OUT goes, so its failure is OUT's.
+    Fail((to_stdout_ ? "cannot make a temporary file for standard output (" + pattern + ")" : "cannot write " + path) +
+         ": " + std::strerror(err));
     return false;
   }
   temp_ = buf.data();
@@ -109,22 +116,53 @@ bool OutputFile::Open(const std::string &path) {
   return true;
 }
 
+namespace {
+
+// Copies the whole file to standard output; false on a failed write.
+bool CopyToStdout(int fd) {
+  char buf[1 << 16];
+  for (off_t at = 0;;) {
+    const ssize_t got = pread(fd, buf, sizeof buf, at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return got == 0;
+    at += got;
+    for (ssize_t put = 0; put < got;) {
+      const ssize_t n = write(STDOUT_FILENO, buf + put, size_t(got - put));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      put += n;
+    }
+  }
+}
+
+}  // namespace
+
 bool OutputFile::Commit() {
   if (temp_.empty()) return true;
-  std::string failed;
-  if (fchmod(fd_, mode_) != 0)
+  if (to_stdout_) {
+    const bool ok = CopyToStdout(fd_);
+    const int err = errno;
+    Discard();
+    if (!ok) Fail(std::string("cannot write to standard output: ") + std::strerror(err));
+    return ok;
+  }
+  const char *failed = nullptr;
+  if (fchmod(fd_, mode_) != 0) {
     failed = "cannot set the permissions of ";
-  else if (fsync(fd_) != 0)
+  } else if (fsync(fd_) != 0) {
     failed = "cannot write ";
-  if (failed.empty()) {
+  } else {
     const int fd = fd_;
     fd_ = -1;
-    if (close(fd) != 0) failed = "cannot write ";
+    if (close(fd) != 0)
+      failed = "cannot write ";
+    else if (rename(temp_.c_str(), path_.c_str()) != 0)
+      failed = "cannot replace ";
   }
-  if (failed.empty() && rename(temp_.c_str(), path_.c_str()) != 0) failed = "cannot replace ";
-  if (!failed.empty()) {
-    Fail(failed + path_ + ": " + std::strerror(errno));
+  if (failed) {
+    const int err = errno;
     Discard();
+    Fail(failed + path_ + ": " + std::strerror(err));
     return false;
   }
   temp_.clear();
