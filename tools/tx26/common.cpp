@@ -40,8 +40,7 @@ const std::string *Args::Find(const std::string &name) const {
   return nullptr;
 }
 
-bool ParseArgs(int argc, char **argv, const std::vector<std::string> &value_options,
-               const std::vector<std::string> &flag_options, const char *command, Args *args) {
+int ParseArgs(int argc, char **argv, const CommandSpec &spec, Args *args) {
   auto is_one_of = [](const std::vector<std::string> &list, const std::string &s) {
     return std::find(list.begin(), list.end(), s) != list.end();
   };
@@ -57,8 +56,8 @@ bool ParseArgs(int argc, char **argv, const std::vector<std::string> &value_opti
       continue;
     }
     if (a == "--help" || a == "-h") {
-      args->help = true;
-      continue;
+      PrintCommandUsage(spec.command, true);
+      return kExitOk;
     }
     std::string value;
     bool has_value = false;
@@ -68,23 +67,52 @@ bool ParseArgs(int argc, char **argv, const std::vector<std::string> &value_opti
       has_value = true;
     }
     const std::string name = a.rfind("--", 0) == 0 ? a.substr(2) : std::string();
-    if (!name.empty() && is_one_of(value_options, name)) {
+    if (!name.empty() && is_one_of(spec.value_options, name)) {
       if (!has_value) {
-        if (i + 1 >= argc) {
-          UsageError(command, "option --" + name + " needs a value");
-          return false;
-        }
+        if (i + 1 >= argc) return UsageError(spec.command, "option --" + name + " needs a value");
         value = argv[++i];
       }
       args->options.emplace_back(name, value);
-    } else if (!name.empty() && is_one_of(flag_options, name) && !has_value) {
+    } else if (!name.empty() && is_one_of(spec.flag_options, name) && !has_value) {
       args->options.emplace_back(name, std::string());
     } else {
-      UsageError(command, "unknown option " + std::string(argv[i]));
-      return false;
+      return UsageError(spec.command, "unknown option " + std::string(argv[i]));
     }
   }
-  return true;
+  if (args->operands.size() < spec.min_operands || args->operands.size() > spec.max_operands)
+    return UsageError(spec.command, spec.operands_message);
+  return -1;
+}
+
+int NamedFormat(const Args &args, const char *option, const char *command, std::string *format) {
+  format->clear();
+  const std::string *name = args.Find(option);
+  if (!name) return -1;
+  if (!TSYSISFORMATREGISTERED(name->c_str()))
+    return UsageError(command, "unknown format '" + *name + "' (tx26 formats lists them)");
+  // The registered spelling, for the messages.
+  int16_t count = 0;
+  TSYSGETNUMFORMATS(&count);
+  for (int16_t i = 0; i < count; ++i) {
+    char registered[32];
+    if (TSYSGETFORMATNAME(i, registered, sizeof registered) && strcasecmp(registered, name->c_str()) == 0) {
+      *format = registered;
+      return -1;
+    }
+  }
+  *format = *name;
+  return -1;
+}
+
+int ReadFormat(const Args &args, const char *option, const char *command, const std::string &path,
+               std::string *format) {
+  if (int rc = NamedFormat(args, option, command, format); rc >= 0) return rc;
+  if (!CheckReadable(path)) return kExitFailed;
+  if (format->empty() && (*format = GuessFormat(path)).empty()) {
+    ReportToolkitError("cannot tell the format of " + path + "; name it with --" + option, TX26_ERR_GUESS_FAILED);
+    return kExitFailed;
+  }
+  return -1;
 }
 
 int16_t ErrorCode() {
@@ -115,19 +143,6 @@ int UsageError(const char *command, const std::string &message) {
   Fail(message);
   PrintCommandUsage(command, false);
   return kExitUsage;
-}
-
-bool IsRegisteredFormat(const std::string &name) { return TSYSISFORMATREGISTERED(name.c_str()) != 0; }
-
-std::string CanonicalFormatName(const std::string &name) {
-  int16_t count = 0;
-  TSYSGETNUMFORMATS(&count);
-  for (int16_t i = 0; i < count; ++i) {
-    char registered[32];
-    if (TSYSGETFORMATNAME(i, registered, sizeof registered) && strcasecmp(registered, name.c_str()) == 0)
-      return registered;
-  }
-  return name;
 }
 
 std::string FormatForExtension(const std::string &path) {

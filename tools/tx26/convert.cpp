@@ -77,34 +77,18 @@ void ReportReadFailure(const std::string &in, const std::string &format, int16_t
 
 int CmdConvert(int argc, char **argv) {
   Args args;
-  if (!ParseArgs(argc, argv, {"from", "to"}, {}, "convert", &args)) return kExitUsage;
-  if (args.help) {
-    PrintCommandUsage("convert", true);
-    return kExitOk;
-  }
-  if (args.operands.size() != 2) return UsageError("convert", "name the input and the output file");
+  if (int rc = ParseArgs(argc, argv, {"convert", {"from", "to"}, {}, 2, 2, "name the input and the output file"},
+                         &args);
+      rc >= 0)
+    return rc;
   const std::string &in_path = args.operands[0];
   const std::string &out_path = args.operands[1];
 
-  std::string to;
-  if (const std::string *t = args.Find("to")) {
-    if (!IsRegisteredFormat(*t))
-      return UsageError("convert", "unknown format '" + *t + "' (tx26 formats lists them)");
-    to = CanonicalFormatName(*t);
-  } else if ((to = FormatForExtension(out_path)).empty()) {
+  std::string to, from;
+  if (int rc = NamedFormat(args, "to", "convert", &to); rc >= 0) return rc;
+  if (to.empty() && (to = FormatForExtension(out_path)).empty())
     return UsageError("convert", "cannot tell the output format from the name " + out_path + "; give --to");
-  }
-  std::string from;
-  if (const std::string *f = args.Find("from")) {
-    if (!IsRegisteredFormat(*f))
-      return UsageError("convert", "unknown format '" + *f + "' (tx26 formats lists them)");
-    from = CanonicalFormatName(*f);
-  }
-  if (!CheckReadable(in_path)) return kExitFailed;
-  if (from.empty() && (from = GuessFormat(in_path)).empty()) {
-    ReportToolkitError("cannot tell the format of " + in_path + "; name it with --from", TX26_ERR_GUESS_FAILED);
-    return kExitFailed;
-  }
+  if (int rc = ReadFormat(args, "from", "convert", in_path, &from); rc >= 0) return rc;
 
   OutputFile output;
   if (!output.Open(out_path)) return kExitFailed;

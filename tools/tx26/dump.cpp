@@ -122,12 +122,8 @@ std::string JsonTail(FILECTX *ctx) {
 
 int CmdDump(int argc, char **argv) {
   Args args;
-  if (!ParseArgs(argc, argv, {"format", "as"}, {"display"}, "dump", &args)) return kExitUsage;
-  if (args.help) {
-    PrintCommandUsage("dump", true);
-    return kExitOk;
-  }
-  if (args.operands.size() != 1) return UsageError("dump", "name one file");
+  if (int rc = ParseArgs(argc, argv, {"dump", {"format", "as"}, {"display"}, 1, 1, "name one file"}, &args); rc >= 0)
+    return rc;
   const std::string &path = args.operands[0];
   DumpState state;
   if (const std::string *as = args.Find("as")) {
@@ -138,15 +134,7 @@ int CmdDump(int argc, char **argv) {
   }
   state.display = args.Has("display");
   std::string format;
-  if (const std::string *f = args.Find("format")) {
-    if (!IsRegisteredFormat(*f)) return UsageError("dump", "unknown format '" + *f + "' (tx26 formats lists them)");
-    format = CanonicalFormatName(*f);
-  }
-  if (!CheckReadable(path)) return kExitFailed;
-  if (format.empty() && (format = GuessFormat(path)).empty()) {
-    ReportToolkitError("cannot tell the format of " + path + "; name it with --format", TX26_ERR_GUESS_FAILED);
-    return kExitFailed;
-  }
+  if (int rc = ReadFormat(args, "format", "dump", path, &format); rc >= 0) return rc;
 
   static char out_buffer[1 << 16];
   std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);

@@ -1,4 +1,5 @@
 // tx26 formats, tx26 guess.
+#include <cstdint>
 #include <cstdio>
 
 #include "tools/tx26/tx26.h"
@@ -7,12 +8,8 @@ namespace tx26 {
 
 int CmdFormats(int argc, char **argv) {
   Args args;
-  if (!ParseArgs(argc, argv, {}, {}, "formats", &args)) return kExitUsage;
-  if (args.help) {
-    PrintCommandUsage("formats", true);
-    return kExitOk;
-  }
-  if (!args.operands.empty()) return UsageError("formats", "formats takes no operands");
+  if (int rc = ParseArgs(argc, argv, {"formats", {}, {}, 0, 0, "formats takes no operands"}, &args); rc >= 0)
+    return rc;
   int16_t count = 0;
   TSYSGETNUMFORMATS(&count);
   if (count == 0) {
@@ -36,12 +33,8 @@ int CmdFormats(int argc, char **argv) {
 
 int CmdGuess(int argc, char **argv) {
   Args args;
-  if (!ParseArgs(argc, argv, {}, {}, "guess", &args)) return kExitUsage;
-  if (args.help) {
-    PrintCommandUsage("guess", true);
-    return kExitOk;
-  }
-  if (args.operands.empty()) return UsageError("guess", "name at least one file");
+  if (int rc = ParseArgs(argc, argv, {"guess", {}, {}, 1, SIZE_MAX, "name at least one file"}, &args); rc >= 0)
+    return rc;
   int rc = kExitOk;
   for (const std::string &path : args.operands) {
     if (!CheckReadable(path)) {

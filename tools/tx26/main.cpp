@@ -55,12 +55,8 @@ void PrintOverview(FILE *to) {
 
 int CmdVersion(int argc, char **argv) {
   Args args;
-  if (!ParseArgs(argc, argv, {}, {}, "version", &args)) return kExitUsage;
-  if (args.help) {
-    PrintCommandUsage("version", true);
-    return kExitOk;
-  }
-  if (!args.operands.empty()) return UsageError("version", "version takes no operands");
+  if (int rc = ParseArgs(argc, argv, {"version", {}, {}, 0, 0, "version takes no operands"}, &args); rc >= 0)
+    return rc;
   int16_t major = 0, minor = 0;
   TSYSGETVERSION(&major, &minor);
   std::printf("tx26 %d.%d\n", major, minor);

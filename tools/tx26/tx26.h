@@ -20,21 +20,42 @@ constexpr int kExitUsage = 2;   // the command line is wrong
 constexpr uint32_t kInitOptions = TX26_POOL_32000_3000;
 
 // Parsed command line of one command: its operands and its --name VALUE
-// or --name=VALUE options (a flag option has an empty value).
+// or --name=VALUE options (a flag option has an empty value; the last of
+// the same name counts).
 struct Args {
   std::vector<std::string> operands;
   std::vector<std::pair<std::string, std::string>> options;
-  bool help = false;
 
   const std::string *Find(const std::string &name) const;
   bool Has(const std::string &name) const { return Find(name) != nullptr; }
 };
 
-// Splits argv after the command. value_options take a value, flag_options
-// do not; anything else starting with "-" is refused (message on stderr,
-// false). "--" ends the options; "-" alone is an operand.
-bool ParseArgs(int argc, char **argv, const std::vector<std::string> &value_options,
-               const std::vector<std::string> &flag_options, const char *command, Args *args);
+// What a command takes: options with a value, flag options, and how many
+// operands (with the message for a wrong count).
+struct CommandSpec {
+  const char *command;
+  std::vector<std::string> value_options;
+  std::vector<std::string> flag_options;
+  size_t min_operands, max_operands;
+  const char *operands_message;
+};
+
+// Splits argv after the command word. Anything starting with "-" that the
+// spec does not name is refused; "--" ends the options; "-" alone is an
+// operand. Returns -1 when the command is to run, or the exit code to
+// return at once: kExitOk after printing the help for --help, kExitUsage
+// after a usage error.
+int ParseArgs(int argc, char **argv, const CommandSpec &spec, Args *args);
+
+// The format named by an option (in its registered spelling), or "" when
+// the option is not given. Returns -1, or kExitUsage after reporting an
+// unknown name.
+int NamedFormat(const Args &args, const char *option, const char *command, std::string *format);
+// The format to read path with: the one named by option, else the guessed
+// one. Returns -1, or the exit code after reporting (the file cannot be
+// read, or its format cannot be told).
+int ReadFormat(const Args &args, const char *option, const char *command, const std::string &path,
+               std::string *format);
 
 // Prints "tx26: WHAT: <text of the toolkit's error code> (error N)" on
 // stderr. When no code is set, fallback_code is reported in its place.
@@ -49,10 +70,6 @@ void Fail(const std::string &message);
 // Prints "tx26: MESSAGE" and the command's short usage; returns kExitUsage.
 int UsageError(const char *command, const std::string &message);
 
-// Registered format names.
-bool IsRegisteredFormat(const std::string &name);
-// The registered spelling of a format name given in any case.
-std::string CanonicalFormatName(const std::string &name);
 // The format that a file name's extension implies ("" when none does).
 std::string FormatForExtension(const std::string &path);
 // The extensions that imply a format, joined with blanks (".csv").
