@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tools/tx26/progress.h"
 #include "tools/tx26/tx26.h"
 
 namespace tx26 {
@@ -128,13 +129,15 @@ std::string ErrorText(int16_t code) {
 }
 
 void ReportToolkitError(const std::string &what, int16_t fallback_code) {
-  int16_t code = ErrorCode();
-  if (code == 0) code = fallback_code;
-  if (code == 0) {
+  const int16_t code = ErrorCode();
+  ReportErrorCode(what, code ? code : fallback_code);
+}
+
+void ReportErrorCode(const std::string &what, int16_t code) {
+  if (code == 0)
     Fail(what);
-    return;
-  }
-  std::fprintf(stderr, "tx26: %s: %s (error %d)\n", what.c_str(), ErrorText(code).c_str(), code);
+  else
+    std::fprintf(stderr, "tx26: %s: %s (error %d)\n", what.c_str(), ErrorText(code).c_str(), code);
 }
 
 void Fail(const std::string &message) { std::fprintf(stderr, "tx26: %s\n", message.c_str()); }
@@ -172,6 +175,15 @@ std::string GuessFormat(const std::string &path) {
   char name[32];
   if (!TSYSGUESSFILEFORMAT(path.c_str(), name, sizeof name)) return std::string();
   return name;
+}
+
+FILECTX *StreamImport(const std::string &path, const std::string &format, TFILECALLBACK callback,
+                      Progress *progress) {
+  TSYSCLEARERRORCODE();
+  FILECTX *ctx = nullptr;
+  if (!TFILEOPENREADEX(&ctx, path.c_str(), format.c_str(), TXF_NOSTORE, callback)) ctx = nullptr;
+  if (progress) progress->Done();
+  return ctx;
 }
 
 bool CheckReadable(const std::string &path) {

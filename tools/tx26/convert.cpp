@@ -60,17 +60,16 @@ void CopyFileAttributes(FILECTX *in, FILECTX *out) {
   TFILESETACTIVESIZE(out, rows, cols, planes);
 }
 
-void ReportReadFailure(const std::string &in, const std::string &format, int16_t code) {
-  if (code == TX26_ERR_MEMORY) {
+// A failed read of the input. A cell the output's grid could not keep
+// (90 from the store) means the pool is full: the file is too large for the
+// toolkit, which deserves more than the bare code.
+void ReportReadFailure(const std::string &in, const std::string &format, int16_t code, bool storing) {
+  if (storing && code == TX26_ERR_MEMORY)
     std::fprintf(stderr,
                  "tx26: %s holds more cells than the toolkit can keep (its largest memory pool takes\n"
-                 "      about two million); nothing was written. 'tx26 dump' reads a file of any size.\n"
-                 "tx26: %s: %s (error %d)\n",
-                 in.c_str(), in.c_str(), ErrorText(code).c_str(), code);
-    return;
-  }
-  TSYSSETERRORCODE(code);
-  ReportToolkitError("cannot read " + in + " as " + format);
+                 "      about two million); nothing was written. 'tx26 dump' reads a file of any size.\n",
+                 in.c_str());
+  ReportErrorCode("cannot read " + in + " as " + format, code);
 }
 
 }  // namespace
@@ -111,22 +110,19 @@ int CmdConvert(int argc, char **argv) {
   state.out = out;
   state.progress = &progress;
   g_copy = &state;
-  TSYSCLEARERRORCODE();
-  FILECTX *in = nullptr;
-  const int16_t opened = TFILEOPENREADEX(&in, in_path.c_str(), from.c_str(), TXF_NOSTORE, CopyCallback);
+  FILECTX *in = StreamImport(in_path, from, CopyCallback, &progress);
   g_copy = nullptr;
-  progress.Done();
-  if (!opened || state.store_error) {
+  if (!in || state.store_error) {
     const int16_t code = state.store_error ? state.store_error : ErrorCode();
     if (in) TFILECLOSE(in);
-    ReportReadFailure(in_path, from, code);
+    ReportReadFailure(in_path, from, code, state.store_error != 0);
     return give_up();
   }
   // The last cell set is stored by the next move.
   TFILESETCURSOR(out, 0, 0, 0);
   if (const int16_t code = ErrorCode()) {
     TFILECLOSE(in);
-    ReportReadFailure(in_path, from, code);
+    ReportReadFailure(in_path, from, code, true);
     return give_up();
   }
   CopyFileAttributes(in, out);

@@ -149,13 +149,10 @@ int CmdDump(int argc, char **argv) {
     Emit(&state, head);
   }
   g_dump = &state;
-  TSYSCLEARERRORCODE();
-  FILECTX *ctx = nullptr;
-  const int16_t opened = TFILEOPENREADEX(&ctx, path.c_str(), format.c_str(), TXF_NOSTORE, DumpCallback);
+  FILECTX *ctx = StreamImport(path, format, DumpCallback, &progress);
   g_dump = nullptr;
-  progress.Done();
   int rc = kExitOk;
-  if (!opened) {
+  if (!ctx) {
     const int16_t code = ErrorCode();
     if (!state.write_failed) ReportToolkitError("cannot read " + path + " as " + format);
     if (state.as == DumpAs::Json) {

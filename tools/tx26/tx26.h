@@ -60,6 +60,8 @@ int ReadFormat(const Args &args, const char *option, const char *command, const 
 // Prints "tx26: WHAT: <text of the toolkit's error code> (error N)" on
 // stderr. When no code is set, fallback_code is reported in its place.
 void ReportToolkitError(const std::string &what, int16_t fallback_code = 0);
+// The same for a given code.
+void ReportErrorCode(const std::string &what, int16_t code);
 // The toolkit's text of a code.
 std::string ErrorText(int16_t code);
 // The calling thread's toolkit error code.
@@ -80,6 +82,15 @@ std::string GuessFormat(const std::string &path);
 
 // Checks that a file exists and is readable; reports and returns false.
 bool CheckReadable(const std::string &path);
+
+class Progress;
+// Reads path as format with the no-store flag: each cell the import
+// delivers goes to callback (event TXE_STORE, the cell in the cursor) and
+// is not kept. The error code is cleared first. Returns the open context
+// (active size and column attributes still to be read), or null when the
+// import failed (the error code tells). The progress bar is erased after.
+FILECTX *StreamImport(const std::string &path, const std::string &format, TFILECALLBACK callback,
+                      Progress *progress);
 
 // Each command: argc/argv start after the command word.
 int CmdFormats(int argc, char **argv);
