@@ -21,6 +21,7 @@ TEST_F(Tx26Test, TooManyCellsForThePoolFailWithAClearMessage) {
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(Contains(r.err, "holds more cells than the toolkit can keep")) << r.err;
   EXPECT_TRUE(Contains(r.err, "Mem Alloc Lock. (error 90)")) << r.err;
+  EXPECT_FALSE(Contains(r.err, "\r")) << "a progress bar while stderr is no terminal";
   EXPECT_EQ(List(dir_), std::vector<std::string>{"huge.csv"});
   // The dump keeps nothing, so it reads the whole file.
   r = Run({"dump", in});

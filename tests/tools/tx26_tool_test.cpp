@@ -200,26 +200,24 @@ TEST_F(Tx26Test, ConvertKeepsTrailingEmptyColumnsAndWritesStdout) {
   EXPECT_EQ(r.out, "before\na\t\t\r\n\t\t\r\nb\tc\t\r\n");
 }
 
-TEST_F(Tx26Test, ProgressBarOnlyWhenStderrIsATerminal) {
+TEST_F(Tx26Test, ProgressBarOnATerminal) {
+  // Just past the size from which the bar is shown (2 MiB); the dump is the
+  // quicker of the two commands that show it.
   std::string big;
-  for (int row = 0; big.size() < (3u << 20); ++row) big += std::to_string(row) + ",some text,12.5,-3\r\n";
+  for (int row = 0; big.size() < (2u << 20) + 4096; ++row) big += std::to_string(row) + ",some text,12.5,-3\r\n";
   const std::string in = Make("big.csv", big);
-  Result r = Run({"convert", in, Path("big.tsv"), "--from", "ISV"});
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "");
-
   int master = -1, slave = -1;
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  pid_t pid = Start({"convert", in, Path("big.tsv"), "--from", "ISV"}, {.stderr_fd = slave});
+  pid_t pid = Start({"dump", in, "--format", "ISV"}, {.stderr_fd = slave});
   close(slave);
   std::string shown;
   char buf[4096];
   for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) shown.append(buf, size_t(n));
   close(master);
-  r = Wait(pid);
+  Result r = Wait(pid);
   ASSERT_EQ(r.status, 0);
   EXPECT_TRUE(Contains(shown, "%  ")) << shown;
-  EXPECT_TRUE(Contains(shown, "cells")) << shown;
+  EXPECT_TRUE(Contains(shown, " cells")) << shown;
   // Erased at the end, so the shell's prompt starts on a clean line.
   ASSERT_GE(shown.size(), 4u);
   EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K") << shown;
