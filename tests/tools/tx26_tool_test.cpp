@@ -223,7 +223,7 @@ TEST_F(Tx26Test, ProgressBarOnATerminal) {
   EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K") << shown;
 }
 
-TEST_F(Tx26Test, ConvertReplacesOutputWithItsPermissions) {
+TEST_F(Tx26Test, ConvertReplacesOutputWithItsPermissionsAndThroughLinks) {
   const std::string in = Make("p.csv", "new\r\n");
   const std::string out = Make("p.tsv", "old\n");
   ASSERT_EQ(chmod(out.c_str(), 0640), 0);
@@ -232,6 +232,13 @@ TEST_F(Tx26Test, ConvertReplacesOutputWithItsPermissions) {
   struct stat st;
   ASSERT_EQ(stat(out.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
+  // Through a symbolic link: the file it names is replaced, the link stays.
+  ASSERT_EQ(symlink("p.tsv", Path("link.tsv").c_str()), 0);
+  ASSERT_EQ(Run({"convert", Make("q.csv", "newer\r\n"), Path("link.tsv")}).status, 0);
+  struct stat lst;
+  ASSERT_EQ(lstat(Path("link.tsv").c_str(), &lst), 0);
+  EXPECT_TRUE(S_ISLNK(lst.st_mode));
+  EXPECT_EQ(ReadAll(out), "newer\r\n");
   ASSERT_EQ(Run({"convert", in, Path("fresh.csv")}).status, 0);
   ASSERT_EQ(stat(Path("fresh.csv").c_str(), &st), 0);
   const mode_t mask = umask(0);

@@ -71,24 +71,32 @@ bool OutputFile::Open(const std::string &path) {
     const char *tmp = std::getenv("TMPDIR");
     pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tx26-stdout-XXXXXX";
   } else {
+    // A symbolic link is written through, as the shell's > does: the file
+    // it names is replaced, and the link stays.
     struct stat st;
-    if (stat(path.c_str(), &st) == 0) {
+    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      if (char *target = realpath(path.c_str(), nullptr)) {
+        path_ = target;
+        std::free(target);
+      }
+    }
+    if (stat(path_.c_str(), &st) == 0) {
       if (S_ISDIR(st.st_mode)) {
         Fail(path + ": is a directory");
         return false;
       }
       if (!S_ISREG(st.st_mode)) {
-        writer_name_ = path;
+        writer_name_ = path_;
         return true;
       }
       mode_ = unsigned(st.st_mode) & 07777u;
     } else {
       mode_ = DefaultMode();
     }
-    const size_t slash = path.find_last_of('/');
-    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t slash = path_.find_last_of('/');
+    std::string base = slash == std::string::npos ? path_ : path_.substr(slash + 1);
     if (base.size() > 200) base.resize(200);  // room for the suffix within a name's limit
-    pattern = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "." + base + ".tx26-XXXXXX";
+    pattern = (slash == std::string::npos ? std::string() : path_.substr(0, slash + 1)) + "." + base + ".tx26-XXXXXX";
   }
   WatchSignals();
   std::vector<char> buf(pattern.begin(), pattern.end());
