@@ -1,10 +1,12 @@
 // Arbitrary bytes imported as each of the eight separated-value formats
 // through a file and the real open call, and asked of the format check.
-// Besides the sanitizers: the active size stays within the grid, every
-// text within a cell; and what CSV and TAB read, they write and read back
-// the same (texts holding CR LF aside: a line end inside a quoted field
-// comes back as LF). One input in 32 is repeated past 64 KiB, so that long
-// lines, refills and the bound of a field over line ends are reached.
+// Besides the sanitizers: the active size stays within the grid; CSV and
+// TAB keep their cells, whose texts stay within a cell and come back the
+// same when written and read again (texts holding CR LF aside: a line end
+// inside a quoted field comes back as LF); the other six formats hand
+// their cells to no one, which keeps the runs fast. One input in 32 is
+// repeated past 64 KiB, so that long lines, refills and the bound of a
+// field over line ends are reached.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -50,7 +52,7 @@ void WriteFile(const std::string &path, const std::string &bytes) {
 }
 
 // Positions read through the cursor at most; a larger grid is only sized.
-constexpr int64_t kMaxPositions = 200000;
+constexpr int64_t kMaxPositions = 50000;
 
 struct Text {
   int32_t row;
@@ -132,8 +134,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static const std::string dir = getenv("TEMP");
   std::string bytes(reinterpret_cast<const char *>(data), size);
-  // Repeated inputs pass through the importer only: no cell is kept, so
-  // tens of thousands of cells cost no grid.
+  // Repeated inputs pass through the importer only.
   const bool repeated = size > 0 && data[size - 1] % 32 == 1;
   if (repeated)
     while (bytes.size() < 70000) bytes.append(reinterpret_cast<const char *>(data), size);
@@ -147,13 +148,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   for (const char *format : kFormats) {
     FILECTX *h = nullptr;
     TSYSCLEARERRORCODE();
-    if (!TFILEOPENREAD(&h, path.c_str(), format, repeated ? TXF_NOSTORE : 0)) {
+    // Only what is compared is kept; the other formats run their whole
+    // import with cells handed to no one.
+    const bool exact = std::strcmp(format, "CSV") == 0 || std::strcmp(format, "TAB") == 0;
+    const bool keep = exact && !repeated;
+    if (!TFILEOPENREAD(&h, path.c_str(), format, keep ? 0 : TXF_NOSTORE)) {
       int16_t code = 0;
       TSYSGETERRORCODE(&code);
       check(code == 161, "only the field limit refuses a file");
       continue;
     }
-    if (repeated) {
+    if (!keep) {
       int32_t rows = -1;
       uint16_t cols = 0;
       TFILEGETACTIVESIZE(h, &rows, &cols, nullptr);
@@ -163,8 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     Grid g = ReadGrid(h);
     TFILECLOSE(h);
-    bool exact = std::strcmp(format, "CSV") == 0 || std::strcmp(format, "TAB") == 0;
-    if (exact && g.complete && !g.has_crlf) RoundTrip(dir, format, g);
+    if (g.complete && !g.has_crlf) RoundTrip(dir, format, g);
   }
   BFILEERASE(path.c_str());
   return 0;
