@@ -194,7 +194,7 @@ class Importer {
     } else {
       cell_->iType = CELL_SHORT;
       cell_->iValue = GetI16(data + 5);
-      CellComputeWidth(cell_);
+      LotusComputeWidth(cell_);
     }
     store();
   }
@@ -203,7 +203,7 @@ class Importer {
   void number(double value) {
     cell_->iType = CELL_DOUBLE;
     cell_->dValue = LotusValueToSerial(value, cell_->dwFlags);
-    if (!CellIsDateTime(cell_->dwFlags)) CellComputeWidth(cell_);
+    if (!CellIsDateTime(cell_->dwFlags)) LotusComputeWidth(cell_);
     store();
   }
 
