@@ -1,9 +1,5 @@
-// Format guessing, with a test filter added after the built-in ones (whose
-// readers decline the empty files guessed here).
-#include <unistd.h>
-
-#include <cstdlib>
-#include <fstream>
+// Format guessing, with a test filter added after the built-in ones, whose
+// checks are replaced by one that declines every file.
 #include <string>
 #include <thread>
 
@@ -16,6 +12,8 @@ namespace {
 std::vector<int16_t> g_asked;
 int16_t g_first_format = -1;
 
+int16_t Decline(const char *, int16_t) { return 0; }
+
 int16_t TestIsFileThisFormat(const char *name, int16_t format) {
   g_asked.push_back(format);
   std::string file = name ? name : "";
@@ -26,16 +24,10 @@ int16_t TestIsFileThisFormat(const char *name, int16_t format) {
 
 class GuessTest : public ClientTest {
  protected:
-  // The names guessed are empty files in a directory of the test's own,
-  // so that the built-in filters can open them and decline them.
   void SetUp() override {
-    char tmpl[] = "/tmp/tx26-guess-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    ASSERT_NE(::getcwd(cwd_, sizeof cwd_), nullptr);
-    ASSERT_EQ(::chdir(dir_.c_str()), 0);
-    for (const char *name : {"both", "two", "none", "bad"}) std::ofstream{name};
     ClientTest::SetUp();
+    for (int16_t f = 0; f < 8; ++f)
+      FilterSetEntry(f, kEntryIsFileThisFormat, reinterpret_cast<FilterProc>(&Decline));
     filter_ = FilterRegister("TEST", "guessing", 0, 0, 0, 0);
     FilterSetEntry(filter_, kEntryIsFileThisFormat,
                    reinterpret_cast<FilterProc>(&TestIsFileThisFormat));
@@ -43,15 +35,7 @@ class GuessTest : public ClientTest {
     FormatRegister(filter_, "T2", "second");
     g_asked.clear();
   }
-  void TearDown() override {
-    ClientTest::TearDown();
-    EXPECT_EQ(::chdir(cwd_), 0);
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
-  }
   int16_t filter_ = -1;
-  std::string dir_;
-  char cwd_[4096] = {};
 };
 
 TEST_F(GuessTest, LowestAcceptingFormatWins) {

@@ -1,8 +1,23 @@
-// Separated-value text.
-// Registration and entry points; import and export are not built yet.
+// Separated-value text: eight formats that differ in the separator, in
+// whether numbers are recognised on reading and in how fields are quoted
+// on writing.
+//
+// Import streams: each record is split while its bytes are read, and only
+// the field being read is held (its first 511 characters, the most a cell
+// keeps), so neither the length of a line nor the size of the file costs
+// memory. A field that begins with a quote and whose quotes are not
+// balanced at the end of its line goes on over the next lines, with LF for
+// each line end, until it closes or holds kMaxSpannedField bytes.
+#include <cmath>
+#include <cstring>
 #include <iterator>
 
+#include "toolkit/filters/conventions.h"
 #include "toolkit/filters/registration.h"
+#include "toolkit/filters/textlines.h"
+#include "toolkit/storage/portable.h"
+#include "toolkit/system/system.h"
+#include "tx26/core.h"
 #include "tx26/filters.h"
 
 namespace {
@@ -27,21 +42,367 @@ const FilterRegistration kRegistration = {
 };
 FilterIndices g_indices;
 
+// Positions in kFormats.
+enum Variant { kTAB, kTXT, kCSV, kQSV, kISV, kSSV, kSIV, kETV };
+
+constexpr char kQuote = '"';
+// A line holds at most this many fields; the one after the last column is
+// still handed to the store, whose refusal (161) aborts the file.
+constexpr int kMaxFields = TX_MAX_COLS + 1;
+// A field text of this length or more is never a number.
+constexpr size_t kMaxNumberText = 25;
+// Line ends inside a quoted field are taken into it while it holds fewer
+// bytes than this; the next line end then ends it.
+constexpr size_t kMaxSpannedField = 65536;
+// Text form of a cell on export.
+constexpr size_t kFieldTextSize = 1024;
+
+struct Setup {
+  Variant variant;
+  char separator;
+};
+
+// The variant of the context's format: false (51 reported) when it is
+// none of the eight.
+bool VariantSetup(const FILECTX *ctx, Setup *setup) {
+  int v = g_indices.variant(ctx->iFormat);
+  if (v < 0) return SysReportError(51) != 0;
+  setup->variant = Variant(v);
+  switch (setup->variant) {
+    case kCSV:
+    case kQSV:
+    case kISV:
+      setup->separator = ',';
+      break;
+    case kSSV:
+    case kSIV:
+      setup->separator = ' ';
+      break;
+    default:
+      setup->separator = '\t';
+      break;
+  }
+  return true;
+}
+
+// Number recognition of a field text t of n characters: the cleaned copy
+// must be accepted by W_STRISNUMERIC and also read completely as one
+// finite number (one decimal point, a sign only first or right after the
+// exponent mark), so that '2023-01-05', '555-1234' or '1.2.2000' stay text.
+bool RecognizeNumber(const char *t, size_t n, CELLREC *cell) {
+  if (n >= kMaxNumberText) return false;
+  char copy[kMaxNumberText];
+  std::memcpy(copy, t, n);
+  copy[n] = '\0';
+  W_STRCHSTRIP(copy, ' ');
+  W_STRCHSTRIPHEAD(copy, '$');
+  if (char *last = W_STRCHRREV(copy, ',')) *last = '.';
+  W_STRCHSTRIP(copy, ',');
+  int16_t sign = 0, exponent = 0, reserved = 0, decimals = 0;
+  if (!W_STRISNUMERIC(copy, &sign, &exponent, &reserved, &decimals)) return false;
+  double value = 0;
+  const char *end = ScanDecimal(copy, &value);
+  if (!end || *end != '\0' || !std::isfinite(value)) return false;
+  W_ATOF(copy, &value);
+  cell->iType = CELL_DOUBLE;
+  cell->dValue = value;
+  if (sign) cell->dwFlags |= CELLF_PLUSMINUS;
+  if (exponent) cell->dwFlags |= CELLF_SCIENTIFIC;
+  cell->iWidth = int16_t(n);
+  cell->iDecimals = decimals;
+  CellDoubleToShort(cell);
+  return true;
+}
+
+// The field being read, unquoted as its bytes come. The rule: a field of
+// at least 2 characters that begins with the quote is quoted and loses
+// that quote, and then a quote as its last character; in what remains a
+// quote is dropped and the character after it taken literally (a quote
+// with nothing after it is just dropped). In TAB a field that does not
+// begin with a quote is taken as it stands.
+struct Field {
+  size_t raw = 0;         // bytes of the field as read
+  size_t n = 0;           // characters of its text
+  bool odd = false;       // an odd number of quotes met so far
+  bool first_quote = false;
+  bool verbatim = false;
+  bool escape = false;    // the last quote was dropped: take the next literally
+  bool held = false;      // a literal quote that goes if it ends the field
+  char text[TX_CELL_TEXT];
+
+  void reset() {
+    raw = n = 0;
+    odd = first_quote = verbatim = escape = held = false;
+  }
+  void put(char c) {
+    if (n < TX_CELL_TEXT - 1) text[n] = c;
+    ++n;
+  }
+  // One byte of the field (never the separator that ends it).
+  void add(char c, bool tab) {
+    if (raw++ == 0) {
+      first_quote = c == kQuote;
+      verbatim = tab && !first_quote;
+      if (first_quote) {
+        odd = true;
+        return;  // dropped (a lone quote gives an empty text either way)
+      }
+    }
+    if (verbatim) {
+      put(c);
+      return;
+    }
+    if (held) {
+      put(kQuote);
+      held = false;
+    }
+    if (c == kQuote) {
+      odd = !odd;
+      if (escape) {
+        held = true;  // a doubled quote: one quote, unless it ends the field
+        escape = false;
+      } else {
+        escape = true;
+      }
+      return;
+    }
+    escape = false;
+    put(c);
+  }
+  bool quoted() const { return first_quote && raw >= 2; }
+  // The field goes on over the line end: it began with a quote whose
+  // partner has not come, and it is not too long yet.
+  bool spans_line_end() const { return first_quote && odd && !verbatim && raw < kMaxSpannedField; }
+  size_t kept() const { return n < TX_CELL_TEXT - 1 ? n : TX_CELL_TEXT - 1; }
+};
+
+class Importer {
+ public:
+  Importer(FILECTX *ctx, CELLREC *cell, Field *field, const Setup &setup)
+      : ctx_(ctx), cell_(cell), f_(*field), sep_(setup.separator), tab_(setup.variant == kTAB),
+        runs_(setup.variant == kSSV), variant_(setup.variant) {}
+
+  // 1 at the end of the input, or the abort result.
+  int16_t run(TextLineReader &lines) {
+    while (lines.next_line()) {
+      if (!record(lines)) return FilterAbortResult(ctx_);
+      ++row_;
+    }
+    // A store refused at the last line aborted the file too.
+    if (FilterAborted(ctx_)) return FilterAbortResult(ctx_);
+    return 1;
+  }
+
+ private:
+  // One record: a line, and the lines a quoted field goes on over. False
+  // when the import stops (abort).
+  bool record(TextLineReader &lines) {
+    col_ = 0;
+    f_.reset();
+    after_sep_ = false;
+    bool any = false, skip = false;
+    for (;;) {
+      const char *p;
+      size_t len;
+      while (lines.next_piece(&p, &len)) {
+        any = true;
+        if (skip) continue;
+        for (size_t i = 0; i < len; ++i) {
+          char c = p[i];
+          if (c == sep_ && !f_.odd) {
+            if (f_.raw == 0 && runs_ && after_sep_) continue;  // SSV: a run is one separator
+            if (!emit()) return false;
+            after_sep_ = true;
+            if (col_ == kMaxFields) {
+              skip = true;  // the store of the last one has aborted the file
+              break;
+            }
+            continue;
+          }
+          f_.add(c, tab_);
+        }
+      }
+      if (skip || !any) return true;  // an empty line has no fields
+      if (!f_.spans_line_end() || !lines.next_line()) break;
+      f_.add('\n', tab_);
+    }
+    return emit();
+  }
+
+  // Builds the cell of the field just read and stores it.
+  bool emit() {
+    if (FilterAborted(ctx_)) return false;
+    FilterClearCell(cell_, row_ < TX_MAX_ROWS ? int32_t(row_) : TX_MAX_ROWS, int16_t(col_));
+    cell_->iType = CELL_EMPTY;
+    decide();
+    FileStoreCell(ctx_, cell_);
+    ++col_;
+    f_.reset();
+    return true;
+  }
+
+  void decide() {
+    const size_t n = f_.n;
+    const size_t kept = f_.kept();
+    f_.text[kept] = '\0';
+    bool intelligent = variant_ == kTXT || variant_ == kISV || variant_ == kSIV || variant_ == kETV ||
+                       (variant_ == kQSV && !f_.quoted());
+    if (intelligent && RecognizeNumber(f_.text, n, cell_)) return;
+    if (n == 0) return;
+    cell_->iType = CELL_TEXT;
+    cell_->dwFlags = CELLF_LEFT;
+    cell_->iWidth = int16_t(n < 0x7FFF ? n : 0x7FFF);
+    CellSetText(cell_, f_.text);
+  }
+
+  FILECTX *ctx_;
+  CELLREC *cell_;
+  Field &f_;
+  const char sep_;
+  const bool tab_, runs_;
+  const Variant variant_;
+  int64_t row_ = 0;
+  int col_ = 0;
+  bool after_sep_ = false;
+};
+
+// What the import keeps in the context's work area.
+struct ImportWork {
+  Field field;
+};
+static_assert(sizeof(ImportWork) <= 9230, "the work area is 9230 bytes");
+
+// Writes one field of an export.
+void WriteField(FilterOutput &out, const char *s, int16_t type, const Setup &setup) {
+  const char sep = setup.separator;
+  const bool has_sep = std::strchr(s, sep) != nullptr;
+  const bool has_quote = std::strchr(s, kQuote) != nullptr;
+  const bool has_break = std::strpbrk(s, "\r\n") != nullptr;
+  bool enclose, doubled;
+  if (setup.variant == kTAB) {
+    // Quotes stay as they are unless the field must be enclosed; a field
+    // that begins with a quote must, or reading would unquote it.
+    enclose = has_sep || has_break || s[0] == kQuote;
+    doubled = enclose;
+  } else {
+    enclose = has_sep || has_quote || has_break || (setup.variant == kQSV && type == CELL_TEXT);
+    doubled = has_quote;
+  }
+  if (enclose) out.put_byte(kQuote);
+  if (doubled && has_quote) {
+    for (const char *q; (q = std::strchr(s, kQuote)) != nullptr; s = q + 1) {
+      out.put(s, size_t(q + 1 - s));
+      out.put_byte(kQuote);
+    }
+  }
+  out.put(s);
+  if (enclose) out.put_byte(kQuote);
+}
+
+// A data file opened for detection, closed on every way out.
+struct ProbeFile {
+  BFILE *file = nullptr;
+  ~ProbeFile() {
+    if (file) BFILECLOSE(file);
+  }
+};
+
+bool IsPrintableLine(const char *line) {
+  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(line); *p; ++p)
+    if (!(*p == '\t' || *p == '\n' || *p == '\r' || (*p >= 0x20 && *p <= 0x7E))) return false;
+  return true;
+}
+
 }  // namespace
 
 extern "C" {
 
-TX26_API int16_t ASV_INITFILTER(int16_t mode) {
-  return FilterInitFromTable(mode, kRegistration, g_indices);
-}
+TX26_API int16_t ASV_INITFILTER(int16_t mode) { return FilterInitFromTable(mode, kRegistration, g_indices); }
 
-// Until the reader exists no file is taken for one of these formats.
-TX26_API int16_t ASV_ISFILETHISFORMAT(const char *, int16_t) { return 0; }
+TX26_API int16_t ASV_ISFILETHISFORMAT(const char *name, int16_t format) {
+  ProbeFile probe;
+  if (!BFILECREATE(&probe.file, name, BFILE_READ)) return SysReportError(10);
+  FilterBlock line(8192);
+  if (!line.ok()) return 0;
+  char *text = line.as<char>();
+  if (W_FILEREADLINE(probe.file, text, 8191) <= 0) return 0;
+  if (!IsPrintableLine(text)) return 0;
+  switch (g_indices.variant(format)) {
+    case kTAB:
+    case kTXT:
+    case kETV:
+      return std::strchr(text, '\t') ? 1 : 0;
+    case kCSV:
+    case kQSV:
+    case kISV:
+    case kSSV:
+    case kSIV:
+      return 1;
+    default:
+      return 0;
+  }
+}
 
 TX26_API int32_t ASV_GETFILECAPS(int16_t, int16_t, int16_t) { return -1; }
 
-TX26_API int16_t ASV_IMPORTFILE(FILECTX *) { return FilterNotBuilt(); }
+TX26_API int16_t ASV_IMPORTFILE(FILECTX *ctx) {
+  FilterDataFile data(ctx, kTextRead);
+  if (!data.ok()) return 0;
+  FilterBlock cell(sizeof(CELLREC));
+  if (!cell.ok()) return 0;
+  TextLineReader lines(data.file());
+  if (!lines.ok()) return 0;
+  if (!ctx->lpWork) return SysReportError(90);
+  Setup setup;
+  if (!VariantSetup(ctx, &setup)) return 0;
+  FileSetAllColAttributes(ctx, CELL_TEXT, 10, 0, CELLF_LEFT, nullptr);
+  auto *work = static_cast<ImportWork *>(ctx->lpWork);
+  Importer importer(ctx, cell.as<CELLREC>(), &work->field, setup);
+  int16_t result = importer.run(lines);
+  // A failed read is not the end of the file.
+  if (result && lines.failed()) return SysReportError(14);
+  return result;
+}
 
-TX26_API int16_t ASV_EXPORTFILE(FILECTX *) { return FilterNotBuilt(); }
+TX26_API int16_t ASV_EXPORTFILE(FILECTX *ctx) {
+  FilterDataFile data(ctx, kTextWrite);
+  if (!data.ok()) return 0;
+  FilterBlock cell(sizeof(CELLREC));
+  if (!cell.ok()) return 0;
+  Setup setup;
+  if (!VariantSetup(ctx, &setup)) return 0;
+  FilterOutput out(data.file(), 8192);
+  if (!out.ok()) return 0;
+  // One text buffer for the whole export; without it every field is
+  // written empty and the export fails (90 reported once).
+  FilterBlock text(kFieldTextSize);
+  const int32_t last_row = ctx->lActiveRows - 1;
+  const int cols = ctx->wActiveCols;
+  int seps = 0;  // separators written in the current row
+  bool done = false;
+  int16_t result = FilterExportCells(
+      ctx, cell.as<CELLREC>(),
+      [&](const CELLREC &c) {
+        for (; seps < c.iCol; ++seps) out.put_byte(uint8_t(setup.separator));
+        char *s = text.as<char>();
+        if (s) CellGetAsString(&c, s, kFieldTextSize);
+        WriteField(out, s ? s : "", c.iType, setup);
+        return out.failed() ? FilterStep::Stop : FilterStep::Next;
+      },
+      [&](int32_t row) {
+        if (cols > 0) {
+          for (; seps < cols - 1; ++seps) out.put_byte(uint8_t(setup.separator));
+          out.put("\r\n", 2);
+        }
+        seps = 0;
+        done = row == last_row;
+        return out.failed() ? FilterStep::Stop : FilterStep::Next;
+      });
+  if (last_row < 0) done = result == 1;
+  // An abort leaves what the buffer holds unwritten.
+  if (done && !out.flush()) result = 0;
+  if (out.failed() || !text.ok()) result = 0;
+  return result;
+}
 
 }  // extern "C"

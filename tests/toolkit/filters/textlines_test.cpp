@@ -1,0 +1,144 @@
+// The text line reader: the ends of W_FILEREADLINE without its length
+// limit, pieces across the buffer's refills, bounded whole lines.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "toolkit/filters/textlines.h"
+#include "tx26wd16.h"
+
+namespace {
+
+// The plain rule: a line ends at LF, CR LF or NUL; the last needs no end.
+std::vector<std::string> ModelLines(const std::string &s) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i < s.size()) {
+    size_t j = i;
+    while (j < s.size() && s[j] != '\n' && s[j] != '\0') ++j;
+    std::string line = s.substr(i, j - i);
+    if (j < s.size() && s[j] == '\n' && !line.empty() && line.back() == '\r') line.pop_back();
+    out.push_back(line);
+    i = j + 1;
+  }
+  return out;
+}
+
+class TextLines : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TSYSINIT(0x800);
+    path_ = testing::TempDir() + "textlines_" + std::to_string(::getpid()) + ".txt";
+  }
+  void TearDown() override {
+    std::remove(path_.c_str());
+    TSYSEXIT(0);
+  }
+  BFILE *Open(const std::string &content) {
+    FILE *f = std::fopen(path_.c_str(), "wb");
+    std::fwrite(content.data(), 1, content.size(), f);
+    std::fclose(f);
+    BFILE *b = nullptr;
+    EXPECT_EQ(BFILECREATE(&b, path_.c_str(), BFILE_READ), 1);
+    return b;
+  }
+  // The lines as the pieces give them.
+  std::vector<std::string> Pieces(const std::string &content) {
+    BFILE *b = Open(content);
+    std::vector<std::string> out;
+    {
+      TextLineReader r(b);
+      EXPECT_TRUE(r.ok());
+      while (r.next_line()) {
+        std::string line;
+        const char *p;
+        size_t n;
+        while (r.next_piece(&p, &n)) {
+          EXPECT_GT(n, 0u);
+          line.append(p, n);
+        }
+        out.push_back(line);
+      }
+      EXPECT_FALSE(r.failed());
+    }
+    BFILECLOSE(b);
+    return out;
+  }
+  std::string path_;
+};
+
+TEST_F(TextLines, EndsAsTheLineReaderDoes) {
+  const std::string cases[] = {
+      "",          "a",       "a\n",         "ab\r\ncd\nef",   "\n\n",         "a\rb\r\n",
+      "x\r",       "x\r\r\n", std::string("a\0b\r\0", 6),     "\r\n",         "tail\r\n\r\n",
+  };
+  for (const std::string &c : cases) EXPECT_EQ(Pieces(c), ModelLines(c)) << c;
+}
+
+TEST_F(TextLines, PiecesAcrossRefills) {
+  // Lines of every length around the buffer's size, CR LF falling on each
+  // side of a refill, and random bytes with many ends.
+  std::string s;
+  for (size_t len : {kTextLineChunk - 2, kTextLineChunk - 1, kTextLineChunk, kTextLineChunk + 1, 3 * kTextLineChunk}) {
+    s += std::string(len, 'x') + "\r\n";
+    s += std::string(len - 1, 'y') + "\r\n";
+  }
+  std::mt19937 rng(7);
+  const char alphabet[] = {'a', 'b', '\r', '\n', '\0', ',', '"'};
+  for (int i = 0; i < 300000; ++i) s += alphabet[rng() % sizeof alphabet];
+  s += std::string(100000, 'z');  // a last line without an end
+  EXPECT_EQ(Pieces(s), ModelLines(s));
+}
+
+TEST_F(TextLines, WholeLinesAreKeptUpToABound) {
+  std::string long_line(100000, 'q');
+  BFILE *b = Open("short\r\n" + long_line + "\nlast");
+  {
+    TextLineReader r(b);
+    char buf[8];
+    EXPECT_EQ(r.read_line(buf, sizeof buf), 5);
+    EXPECT_STREQ(buf, "short");
+    EXPECT_EQ(r.read_line(buf, sizeof buf), 100000);
+    EXPECT_STREQ(buf, "qqqqqqq");
+    // A line begun and left is skipped whole.
+    EXPECT_EQ(r.read_line(buf, sizeof buf), 4);
+    EXPECT_STREQ(buf, "last");
+    EXPECT_EQ(r.read_line(buf, sizeof buf), -1);
+    EXPECT_STREQ(buf, "");
+  }
+  BFILECLOSE(b);
+  b = Open("one\n" + long_line + "\nthree\n");
+  {
+    TextLineReader r(b);
+    const char *p;
+    size_t n;
+    ASSERT_TRUE(r.next_line());
+    ASSERT_TRUE(r.next_line());  // "one" skipped
+    ASSERT_TRUE(r.next_piece(&p, &n));
+    EXPECT_EQ(p[0], 'q');
+    ASSERT_TRUE(r.next_line());  // the rest of the long line skipped
+    ASSERT_TRUE(r.next_piece(&p, &n));
+    EXPECT_EQ(std::string(p, n), "three");
+    EXPECT_FALSE(r.next_piece(&p, &n));
+    EXPECT_FALSE(r.next_line());
+  }
+  BFILECLOSE(b);
+}
+
+TEST_F(TextLines, AFailedReadIsNotTheEnd) {
+  BFILE *b = nullptr;
+  ASSERT_EQ(BFILECREATE(&b, testing::TempDir().c_str(), BFILE_READ), 1);  // a directory
+  {
+    TextLineReader r(b);
+    EXPECT_FALSE(r.next_line());
+    EXPECT_TRUE(r.failed());
+  }
+  BFILECLOSE(b);
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+#include "toolkit/filters/textlines.h"
+
+#include <cstring>
+
+#include "toolkit/system/system.h"
+#include "tx26/core.h"
+
+static_assert(kTextLineChunk <= 0xFFFF, "COREALLOCPTR takes a 16-bit size");
+
+TextLineReader::TextLineReader(BFILE *file)
+    : file_(file), buf_(static_cast<char *>(COREALLOCPTR(uint16_t(kTextLineChunk), 0, nullptr, 0))) {
+  if (!buf_) SysReportError(90);
+}
+
+TextLineReader::~TextLineReader() { COREFREEPTR(buf_); }
+
+bool TextLineReader::fill() {
+  if (pos_ > 0) {
+    std::memmove(buf_, buf_ + pos_, len_ - pos_);
+    len_ -= pos_;
+    pos_ = 0;
+  }
+  if (eof_ || !buf_ || len_ == kTextLineChunk) return false;
+  int32_t got = 0;
+  if (!BFILEREAD(file_, buf_ + len_, int32_t(kTextLineChunk - len_), &got)) {
+    failed_ = true;
+    got = 0;
+  }
+  if (got <= 0) {
+    eof_ = true;
+    return false;
+  }
+  len_ += size_t(got);
+  return true;
+}
+
+bool TextLineReader::next_line() {
+  const char *p;
+  size_t n;
+  while (in_line_) next_piece(&p, &n);
+  if (pos_ == len_ && !fill()) return false;
+  in_line_ = true;
+  return true;
+}
+
+bool TextLineReader::next_piece(const char **data, size_t *len) {
+  while (in_line_) {
+    if (pos_ == len_ && !fill()) break;  // the last line, without an end
+    const char *p = buf_ + pos_;
+    size_t avail = len_ - pos_;
+    const char *lf = static_cast<const char *>(std::memchr(p, '\n', avail));
+    size_t scan = lf ? size_t(lf - p) : avail;
+    const char *nul = static_cast<const char *>(std::memchr(p, '\0', scan));
+    if (nul || lf) {
+      size_t stop = (nul ? size_t(nul - p) : scan) + 1;  // the line and its end
+      size_t n = stop - 1;
+      if (!nul && n > 0 && p[n - 1] == '\r') --n;
+      if (n > 0) {
+        // The piece now; its end is consumed by the next call.
+        *data = p;
+        *len = n;
+        pos_ += n;
+        return true;
+      }
+      pos_ += stop;
+      in_line_ = false;
+      return false;
+    }
+    // No end in what is here. A CR at the very end may begin a CR LF:
+    // keep it back until the next byte is known.
+    size_t n = avail;
+    if (p[n - 1] == '\r' && !eof_) --n;
+    if (n == 0) {
+      if (!fill()) {
+        // The CR is the file's last byte: it belongs to the line.
+        if (pos_ == len_) break;
+        *data = buf_ + pos_;
+        *len = len_ - pos_;
+        pos_ = len_;
+        return true;
+      }
+      continue;
+    }
+    *data = p;
+    *len = n;
+    pos_ += n;
+    return true;
+  }
+  in_line_ = false;
+  return false;
+}
+
+int64_t TextLineReader::read_line(char *buf, size_t size) {
+  if (!next_line()) {
+    if (size > 0) buf[0] = '\0';
+    return -1;
+  }
+  size_t kept = 0;
+  int64_t total = 0;
+  const char *p;
+  size_t n;
+  while (next_piece(&p, &n)) {
+    size_t room = size > kept + 1 ? size - 1 - kept : 0;
+    size_t take = n < room ? n : room;
+    std::memcpy(buf + kept, p, take);
+    kept += take;
+    total += int64_t(n);
+  }
+  if (size > 0) buf[kept] = '\0';
+  return total;
+}

@@ -1,0 +1,59 @@
+// Text lines of any length for the text filters (separated values, DIF,
+// SYLK), read from a BFILE in large pieces.
+//
+// A line ends at LF, at CR LF or at a NUL byte, the same ends as those of
+// W_FILEREADLINE; the end is not part of the line, and a CR that no LF
+// follows belongs to the line. The last line needs no end. Unlike
+// W_FILEREADLINE, a long line is never split into several: it is handed
+// out in pieces of one line (next_piece), or kept up to a bound with the
+// rest skipped (read_line), so memory stays one buffer whatever the length
+// of the lines.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "tx26/bfile.h"
+
+// Bytes of the reader's buffer; one read of the file fills it.
+constexpr size_t kTextLineChunk = 32768;
+
+class TextLineReader {
+ public:
+  // Reads from the file's current position. A failed allocation of the
+  // buffer reports 90; test ok() after.
+  explicit TextLineReader(BFILE *file);
+  ~TextLineReader();
+  TextLineReader(const TextLineReader &) = delete;
+  TextLineReader &operator=(const TextLineReader &) = delete;
+
+  bool ok() const { return buf_ != nullptr; }
+  // True once a read of the file failed. The input ends there as it does at
+  // the end of the file, so a caller that must not take a failure for the
+  // end asks this after the last line.
+  bool failed() const { return failed_; }
+
+  // Begins the next line, skipping what is left of the current one; false
+  // at the end of the input (no byte left).
+  bool next_line();
+  // The next piece of the current line (at least one byte, never its end):
+  // valid until the next call on the reader. False when the line is over.
+  bool next_piece(const char **data, size_t *len);
+  // The next whole line: its first size - 1 bytes into buf (NUL-terminated;
+  // size at least 1), the rest of it skipped. Returns the line's full
+  // length, or -1 at the end of the input.
+  int64_t read_line(char *buf, size_t size);
+
+ private:
+  // Moves the unread bytes to the front and reads more after them; false
+  // when nothing more came.
+  bool fill();
+
+  BFILE *file_;
+  char *buf_;
+  size_t len_ = 0;  // bytes in buf_
+  size_t pos_ = 0;  // first byte not yet handed out
+  bool in_line_ = false;
+  bool eof_ = false;
+  bool failed_ = false;
+};
