@@ -91,19 +91,32 @@ bool VariantSetup(const FILECTX *ctx, Setup *setup) {
 // exponent mark), so that '2023-01-05', '555-1234' or '1.2.2000' stay text.
 bool RecognizeNumber(const char *t, size_t n, CELLREC *cell) {
   if (n >= kMaxNumberText) return false;
-  char copy[kMaxNumberText];
-  std::memcpy(copy, t, n);
-  copy[n] = '\0';
-  W_STRCHSTRIP(copy, ' ');
-  W_STRCHSTRIPHEAD(copy, '$');
-  if (char *last = W_STRCHRREV(copy, ',')) *last = '.';
-  W_STRCHSTRIP(copy, ',');
+  // Blanks and leading dollar signs go; the last comma becomes the point
+  // and the other commas go.
+  char kept[kMaxNumberText], copy[kMaxNumberText];
+  size_t m = 0, last_comma = kMaxNumberText;
+  bool leading = true;
+  for (size_t i = 0; i < n; ++i) {
+    char c = t[i];
+    if (c == ' ' || (leading && c == '$')) continue;
+    leading = false;
+    if (c == ',') last_comma = m;
+    kept[m++] = c;
+  }
+  size_t k = 0;
+  for (size_t i = 0; i < m; ++i) {
+    if (kept[i] != ',')
+      copy[k++] = kept[i];
+    else if (i == last_comma)
+      copy[k++] = '.';
+  }
+  copy[k] = '\0';
   int16_t sign = 0, exponent = 0, reserved = 0, decimals = 0;
   if (!W_STRISNUMERIC(copy, &sign, &exponent, &reserved, &decimals)) return false;
+  // W_ATOF's own reader, which also tells where the number ends.
   double value = 0;
   const char *end = ScanDecimal(copy, &value);
   if (!end || *end != '\0' || !std::isfinite(value)) return false;
-  W_ATOF(copy, &value);
   cell->iType = CELL_DOUBLE;
   cell->dValue = value;
   if (sign) cell->dwFlags |= CELLF_PLUSMINUS;
@@ -232,13 +245,29 @@ class Importer {
   // Builds the cell of the field just read and stores it.
   bool emit() {
     if (FilterAborted(ctx_)) return false;
-    FilterClearCell(cell_, row_ < TX_MAX_ROWS ? int32_t(row_) : TX_MAX_ROWS, int16_t(col_));
+    ClearCell();
+    cell_->lRow = row_ < TX_MAX_ROWS ? int32_t(row_) : TX_MAX_ROWS;
+    cell_->iCol = int16_t(col_);
     cell_->iType = CELL_EMPTY;
     decide();
     FileStoreCell(ctx_, cell_);
     ++col_;
     f_.reset();
     return true;
+  }
+
+  // The record as FilterClearCell leaves it, without clearing all of it
+  // for every cell: it starts cleared, and only the fields and the text
+  // bytes the previous cell set are cleared again.
+  void ClearCell() {
+    CELLREC &c = *cell_;
+    c.iMarker = 0;
+    c.lRow = 0;
+    c.iCol = c.iPlane = c.iType = c.iWidth = c.iDecimals = c.iValue = 0;
+    c.dwFlags = 0;
+    c.dValue = 0;
+    std::memset(c.szText, 0, text_used_);
+    text_used_ = 0;
   }
 
   void decide() {
@@ -253,6 +282,7 @@ class Importer {
     cell_->dwFlags = CELLF_LEFT;
     cell_->iWidth = int16_t(n < 0x7FFF ? n : 0x7FFF);
     CellSetText(cell_, f_.text);
+    text_used_ = kept + 1;
   }
 
   FILECTX *ctx_;
@@ -263,6 +293,7 @@ class Importer {
   const Variant variant_;
   int64_t row_ = 0;
   int col_ = 0;
+  size_t text_used_ = 0;  // text bytes of the record set by the last cell
   bool after_sep_ = false;
 };
 
