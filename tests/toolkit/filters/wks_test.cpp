@@ -205,6 +205,9 @@ TEST_F(WksImport, NumberCells) {
                             .number(0xF2, 2, 0, 41689.25)    // a date with a time of day
                             .number(0xA2, 3, 0, -1234.5)     // currency
                             .number(kGeneral, 0, 65535, -0.001)
+                            .number(kGeneral, 0, 1, 3.999999999)
+                            .number(kGeneral, 1, 1, 1e-10)
+                            .number(kGeneral, 2, 1, -2.0000000001)
                             .eof()
                             .bytes);
   ASSERT_NE(ctx, nullptr) << Error();
@@ -228,6 +231,13 @@ TEST_F(WksImport, NumberCells) {
   EXPECT_EQ(money.flags, CELLF_CURRENCY);
   EXPECT_EQ(money.decimals, 2);
   EXPECT_EQ(CellAt(ctx, 65535, 0).d, -0.001);
+  // Numbers that print as whole ones with 8 decimals keep their value.
+  const double near_whole[] = {3.999999999, 1e-10, -2.0000000001};
+  for (int16_t c = 0; c < 3; ++c) {
+    Got g = CellAt(ctx, 1, c);
+    EXPECT_EQ(g.type, CELL_DOUBLE) << c;
+    EXPECT_EQ(g.d, near_whole[c]) << c;
+  }
   int32_t rows = 0;
   uint16_t cols = 0;
   TFILEGETACTIVESIZE(ctx, &rows, &cols, nullptr);

@@ -194,7 +194,7 @@ class Importer {
     } else {
       cell_->iType = CELL_SHORT;
       cell_->iValue = GetI16(data + 5);
-      CellComputeWidth(cell_);
+      LotusComputeWidth(cell_);
     }
     store();
   }
@@ -203,7 +203,7 @@ class Importer {
   void number(double value) {
     cell_->iType = CELL_DOUBLE;
     cell_->dValue = LotusValueToSerial(value, cell_->dwFlags);
-    if (!CellIsDateTime(cell_->dwFlags)) CellComputeWidth(cell_);
+    if (!CellIsDateTime(cell_->dwFlags)) LotusComputeWidth(cell_);
     store();
   }
 
@@ -378,6 +378,7 @@ TX26_API int16_t WKS_ISFILETHISFORMAT(const char *name, int16_t format) {
 TX26_API int32_t WKS_GETFILECAPS(int16_t, int16_t, int16_t) { return -1; }
 
 TX26_API int16_t WKS_IMPORTFILE(FILECTX *ctx) {
+  if (!ctx) return SysReportError(147);
   FilterDataFile data(ctx, kBinaryRead);
   if (!data.ok()) return 0;
   FilterBlock cell(sizeof(CELLREC));
@@ -389,6 +390,7 @@ TX26_API int16_t WKS_IMPORTFILE(FILECTX *ctx) {
 }
 
 TX26_API int16_t WKS_EXPORTFILE(FILECTX *ctx) {
+  if (!ctx) return SysReportError(147);
   // Everything that can refuse the export is checked before the target is
   // created, so a refused export leaves an existing file as it was.
   const int variant = g_indices.variant(ctx->iFormat);
