@@ -17,7 +17,9 @@ $(BUILD)/CMakeCache.txt:
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-demo: build
+# Builds only what the demo runs (the tx26 tool and the library).
+demo: $(BUILD)/CMakeCache.txt
+	@cmake --build $(BUILD) -j $(JOBS) --target tx26 >/dev/null
 	@BUILD=$(BUILD) examples/demo.sh
 
 # Test peers (LibreOffice, Gnumeric, PSPP, R, ...) are installed when this

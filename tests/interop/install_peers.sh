@@ -4,14 +4,30 @@
 set -uo pipefail
 export DEBIAN_FRONTEND=noninteractive
 PKGS=(locales gnumeric libwps-tools pspp r-base-core r-cran-foreign python3-pandas libreoffice-calc-nogui)
+# SheetJS (npm "xlsx", run by node) writes the Lotus WK1 samples.
+command -v node >/dev/null 2>&1 || PKGS+=(nodejs)
+command -v npm >/dev/null 2>&1 || PKGS+=(npm)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-if [ "$(id -u)" -ne 0 ]; then
-  echo "not root: test peers not installed (${missing[*]}); interop tests that need them will be skipped"
-  exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "not root: test peers not installed (${missing[*]}); interop tests that need them will be skipped"
+    exit 0
+  fi
+  apt-get update -qq || true
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
-apt-get update -qq || true
-apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+
+# SheetJS 0.18.5 into the fixed prefix where tests/interop/lotus/make_wk1.js
+# looks for it (SHEETJS_DIR moves it).
+SHEETJS_DIR=${SHEETJS_DIR:-/opt/peer-oracles/node}
+if [ ! -f "$SHEETJS_DIR/node_modules/xlsx/package.json" ] && command -v npm >/dev/null 2>&1; then
+  if mkdir -p "$SHEETJS_DIR" 2>/dev/null && [ -w "$SHEETJS_DIR" ]; then
+    (cd "$SHEETJS_DIR" && npm install --no-audit --no-fund --no-package-lock --silent xlsx@0.18.5 >/dev/null) ||
+      echo "SheetJS not installed; the Lotus interop test that needs it will be skipped"
+  else
+    echo "cannot write $SHEETJS_DIR: SheetJS not installed; the Lotus interop test that needs it will be skipped"
+  fi
+fi

@@ -1,8 +1,16 @@
-// Lotus 1-2-3 release 1 and 2, Quattro and Symphony worksheets.
-// Registration and entry points; import and export are not built yet.
+// Lotus 1-2-3 release 1 and 2, Symphony and Quattro worksheets: one record
+// layout for five formats that differ only in the version word of the
+// first record. The import turns the cell records into cells and takes the
+// column widths from the file; the export writes a fixed prologue of sheet
+// settings, the column widths, one record per cell and the end record.
+#include <cstring>
 #include <iterator>
 
+#include "toolkit/filters/conventions.h"
+#include "toolkit/filters/lotus/lotus_format.h"
+#include "toolkit/filters/records.h"
 #include "toolkit/filters/registration.h"
+#include "toolkit/system/system.h"
 #include "tx26/filters.h"
 
 namespace {
@@ -11,31 +19,403 @@ const FilterFormatRow kFormats[] = {
     {"WKS", "Lotus 123 (Ver 1.X)"}, {"WKQ", "Quattro (Ver 1.X)"},  {"WK1", "Lotus 123 (Ver 2.X)"},
     {"WR1", "Symphony (Ver 1.X)"},  {"WRK", "Symphony (Ver 2.X)"},
 };
+// The version word of each format's first record, in the order above.
+// Release 2 and Symphony 1 share theirs, so such a file is both.
+constexpr uint16_t kVersions[] = {0x0404, 0x0A0B, 0x0406, 0x0406, 0x0405};
+static_assert(std::size(kVersions) == std::size(kFormats));
+
 const FilterRegistration kRegistration = {
     .name = "WKS",
     .description = "Lotus 123 (Ver 1.X and Ver 2.X)",
     .capabilities = 0x160,
-    .work_area_size = 1028,
+    .work_area_size = 1028,  // registered, though this filter needs none
     .formats = kFormats,
     .format_count = int16_t(std::size(kFormats)),
 };
 FilterIndices g_indices;
 
+enum Opcode : uint16_t {
+  kBof = 0x00,
+  kEof = 0x01,
+  kCalcMode = 0x02,
+  kRange = 0x06,
+  kWindow = 0x07,
+  kColWidth = 0x08,
+  kInteger = 0x0D,
+  kNumber = 0x0E,
+  kLabel = 0x0F,
+  kFormula = 0x10,
+  kProtection = 0x24,
+  kFooter = 0x25,
+  kHeader = 0x26,
+  kTitles = 0x2A,
+  kIteration = 0x2F,
+  kFormulaText = 0x33,
+  kPassword = 0x4B,
+  kHidden = 0x64,
+};
+
+// A record of this length or more is refused (123).
+constexpr uint16_t kMaxRecordLength = 4096;
+// The record buffer holds the longest record with its header many times
+// over, so that records come out of it without a system call each.
+constexpr size_t kReadBuffer = 32768;
+
+// The bytes of each record the import reads; a record shorter than that is
+// corrupt (14). Texts (labels, formula strings) run to their NUL or to the
+// end of the record, whichever comes first.
+constexpr uint16_t kWindowNeeds = 8;       // default format (4), width (6-7)
+constexpr uint16_t kColWidthNeeds = 3;     // column, width
+constexpr uint16_t kIntegerNeeds = 7;      // format, column, row, value (16-bit)
+constexpr uint16_t kNumberNeeds = 13;      // ... value (double)
+constexpr uint16_t kLabelNeeds = 6;        // ... prefix
+constexpr uint16_t kFormulaNeeds = 13;     // ... value (the formula is not read)
+constexpr uint16_t kFormulaTextNeeds = 5;  // format, column, row
+
+constexpr int kColumnSlots = 256;
+// Rows are 16-bit numbers in the file.
+constexpr int32_t kMaxExportRows = 65536;
+constexpr int kMaxLabelText = 254;
+constexpr uint16_t kPrintTextLength = 242;
+
+// The text at data[from] up to its NUL or the end of the record.
+size_t BoundedText(const uint8_t *data, size_t length, size_t from, char *out, size_t out_size) {
+  size_t n = 0;
+  while (from + n < length && data[from + n] != 0) ++n;
+  size_t keep = n < out_size - 1 ? n : out_size - 1;
+  std::memcpy(out, data + from, keep);
+  out[keep] = '\0';
+  return n;
+}
+
+// ---- import -------------------------------------------------------------
+
+enum class Step { kNext, kDone, kFailed };
+
+class Importer {
+ public:
+  Importer(FILECTX *ctx, FilterRecordReader &in, CELLREC *cell) : ctx_(ctx), in_(in), cell_(cell) {}
+
+  // The import's result: 1 at the end record or the end of the file, 0
+  // after a failure or an abort (unless an abort is to succeed).
+  int16_t run() {
+    for (;;) {
+      if (FilterAborted(ctx_)) return FilterAbortResult(ctx_);
+      FilterClearCell(cell_);
+      uint16_t opcode, length;
+      if (!in_.header(&opcode, &length)) return end_of_file();
+      if (length >= kMaxRecordLength) return SysReportError(123);
+      const uint8_t *data = in_.data(length);
+      // A record cut short by the end of the file ends the sheet there, as
+      // a missing end record does.
+      if (!data) return end_of_file();
+      switch (record(opcode, data, length)) {
+        case Step::kNext:
+          break;
+        case Step::kDone:
+          return 1;
+        case Step::kFailed:
+          return 0;
+      }
+    }
+  }
+
+ private:
+  int16_t end_of_file() { return in_.failed() ? SysReportError(14) : 1; }
+
+  static Step Corrupt() {
+    SysReportError(14);
+    return Step::kFailed;
+  }
+
+  Step record(uint16_t opcode, const uint8_t *data, uint16_t length) {
+    switch (opcode) {
+      case kEof:
+        return Step::kDone;
+      case kWindow:
+        if (length < kWindowNeeds) return Corrupt();
+        window(data);
+        return Step::kNext;
+      case kColWidth:
+        if (length < kColWidthNeeds) return Corrupt();
+        if (GetU16(data) < kColumnSlots) ctx_->aColAttr[GetU16(data)].iWidth = data[2];
+        return Step::kNext;
+      case kInteger:
+        if (length < kIntegerNeeds) return Corrupt();
+        integer_cell(data);
+        return Step::kNext;
+      case kNumber:
+        if (length < kNumberNeeds) return Corrupt();
+        place(data);
+        number(GetDouble(data + 5));
+        return Step::kNext;
+      case kLabel:
+        if (length < kLabelNeeds) return Corrupt();
+        label(data, length);
+        return Step::kNext;
+      case kFormula:
+        if (length < kFormulaNeeds) return Corrupt();
+        return formula(data);
+      case kPassword:
+        SysReportError(16);
+        return Step::kFailed;
+      default:
+        return Step::kNext;
+    }
+  }
+
+  void window(const uint8_t *data) {
+    LotusCellFormat f = LotusFormatToFlags(data[4]);
+    int16_t width = GetI16(data + 6);
+    for (COLATTR &col : ctx_->aColAttr) {
+      col.dwFlags = f.flags;
+      col.iDecimals = f.decimals;
+      col.iWidth = width;
+    }
+  }
+
+  // Row, column, display form and decimals of a cell record.
+  void place(const uint8_t *data) {
+    LotusCellFormat f = LotusFormatToFlags(data[0]);
+    cell_->iCol = int16_t(GetU16(data + 1));
+    cell_->lRow = GetU16(data + 3);
+    cell_->dwFlags = f.flags;
+    cell_->iDecimals = f.decimals;
+  }
+
+  void store() { FileStoreCell(ctx_, cell_); }
+
+  void integer_cell(const uint8_t *data) {
+    place(data);
+    if (CellIsDateTime(cell_->dwFlags)) {
+      // Day counts go up to 65,535.
+      cell_->iType = CELL_DOUBLE;
+      cell_->dValue = LotusValueToSerial(GetU16(data + 5), cell_->dwFlags);
+    } else {
+      cell_->iType = CELL_SHORT;
+      cell_->iValue = GetI16(data + 5);
+      LotusComputeWidth(cell_);
+    }
+    store();
+  }
+
+  // A double cell of the place already set.
+  void number(double value) {
+    cell_->iType = CELL_DOUBLE;
+    cell_->dValue = LotusValueToSerial(value, cell_->dwFlags);
+    if (!CellIsDateTime(cell_->dwFlags)) LotusComputeWidth(cell_);
+    store();
+  }
+
+  void label(const uint8_t *data, uint16_t length) {
+    place(data);
+    cell_->iType = CELL_TEXT;
+    cell_->dwFlags |= LotusPrefixToFlag(data[5]);
+    text(data, length, 6);
+    store();
+  }
+
+  // The cell's text from data[from], bounded by the record; the width is
+  // the length of the text in the file.
+  void text(const uint8_t *data, uint16_t length, size_t from) {
+    size_t n = BoundedText(data, length, from, cell_->szText, sizeof cell_->szText);
+    cell_->iWidth = int16_t(n);
+  }
+
+  Step formula(const uint8_t *data) {
+    place(data);
+    cell_->dwFlags |= CELLF_FORMULA;
+    // An infinity or not-a-number pattern: the value is a text (in the
+    // next record), an error or not available.
+    const bool special = (data[12] == 0x7F || data[12] == 0xFF) && (data[11] & 0xF0) == 0xF0;
+    if (!special) {
+      number(GetDouble(data + 5));
+      return Step::kNext;
+    }
+    Step step = formula_text();
+    if (step != Step::kNext) return step;
+    store();
+    return Step::kNext;
+  }
+
+  // The string value of a formula, in the record right after it. Any other
+  // record is left for the main loop and the cell becomes an error cell.
+  Step formula_text() {
+    const int64_t mark = in_.tell();
+    uint16_t opcode, length;
+    if (in_.header(&opcode, &length) && opcode == kFormulaText && length < kMaxRecordLength) {
+      if (length < kFormulaTextNeeds) return Corrupt();
+      if (const uint8_t *data = in_.data(length)) {
+        LotusCellFormat f = LotusFormatToFlags(data[0]);
+        cell_->iType = CELL_TEXT;
+        cell_->dwFlags = f.flags;
+        cell_->iDecimals = f.decimals;
+        text(data, length, 5);
+        return Step::kNext;
+      }
+    }
+    if (!in_.seek(mark)) return Corrupt();
+    cell_->iType = CELL_DOUBLE;
+    cell_->dwFlags |= CELLF_ERROR;
+    cell_->dValue = 0;
+    return Step::kNext;
+  }
+
+  FILECTX *ctx_;
+  FilterRecordReader &in_;
+  CELLREC *cell_;
+};
+
+// ---- export -------------------------------------------------------------
+
+void PutHeader(FilterOutput &out, uint16_t opcode, uint16_t length) {
+  out.put_u16(opcode);
+  out.put_u16(length);
+}
+
+void PutText(FilterOutput &out, uint16_t opcode, const char *text, uint16_t length) {
+  PutHeader(out, opcode, length);
+  size_t n = std::strlen(text);
+  out.put(text, n);
+  out.put_zeros(length - n);
+}
+
+// Sheet settings before the cells: the same for every file but for the
+// version, the active range and the column widths.
+void PutPrologue(FilterOutput &out, const FILECTX *ctx, uint16_t version) {
+  PutHeader(out, kBof, 2);
+  out.put_u16(version);
+  PutHeader(out, kRange, 8);
+  out.put_u16(0);
+  out.put_u16(0);
+  out.put_u16(uint16_t(ctx->wActiveCols - 1));
+  out.put_u16(uint16_t(ctx->lActiveRows - 1));
+  PutHeader(out, kCalcMode, 1);
+  out.put_byte(0xFF);
+  PutHeader(out, kIteration, 1);
+  out.put_byte(50);
+  PutHeader(out, kProtection, 1);
+  out.put_byte(0);
+  PutText(out, kFooter, "|&f", kPrintTextLength);
+  PutText(out, kHeader, "|Page #", kPrintTextLength);
+  PutHeader(out, kTitles, 16);
+  out.put_zeros(16);
+
+  PutHeader(out, kWindow, 31);
+  out.put_u16(0);     // cursor column
+  out.put_u16(0);     // cursor row
+  out.put_byte(0xF1); // default format: protected, General
+  out.put_byte(0);
+  out.put_u16(15);    // default column width
+  out.put_u16(7);     // columns on screen
+  out.put_u16(20);    // rows on screen
+  out.put_zeros(12);  // left column, top row, titles
+  out.put_u16(4);     // border widths
+  out.put_u16(4);
+  out.put_u16(72);    // window width
+  out.put_byte(0);
+
+  for (int c = 0; c < ctx->wActiveCols && c < kColumnSlots; ++c) {
+    PutHeader(out, kColWidth, 3);
+    out.put_u16(uint16_t(c));
+    out.put_byte(uint8_t(ctx->aColAttr[c].iWidth + 1));
+  }
+  PutHeader(out, kHidden, 32);
+  out.put_zeros(32);
+}
+
+void PutCellPlace(FilterOutput &out, const CELLREC &cell) {
+  out.put_byte(LotusFormatFromFlags(cell.dwFlags, cell.iDecimals));
+  out.put_u16(uint16_t(cell.iCol));
+  out.put_u16(uint16_t(cell.lRow));
+}
+
+void PutCell(FilterOutput &out, const CELLREC &cell) {
+  switch (cell.iType) {
+    case CELL_SHORT:
+      PutHeader(out, kInteger, 7);
+      PutCellPlace(out, cell);
+      out.put_u16(uint16_t(cell.iValue));
+      break;
+    case CELL_DOUBLE:
+      PutHeader(out, kNumber, 13);
+      PutCellPlace(out, cell);
+      out.put_double(LotusSerialToValue(cell.dValue, cell.dwFlags));
+      break;
+    case CELL_TEXT: {
+      size_t n = strnlen(cell.szText, kMaxLabelText);
+      PutHeader(out, kLabel, uint16_t(n + 7));
+      PutCellPlace(out, cell);
+      out.put_byte(LotusPrefixFromFlags(cell.dwFlags));
+      out.put(cell.szText, n);
+      out.put_byte(0);
+      break;
+    }
+    default:  // empty cells write nothing
+      break;
+  }
+}
+
 }  // namespace
 
 extern "C" {
 
-TX26_API int16_t WKS_INITFILTER(int16_t mode) {
-  return FilterInitFromTable(mode, kRegistration, g_indices);
-}
+TX26_API int16_t WKS_INITFILTER(int16_t mode) { return FilterInitFromTable(mode, kRegistration, g_indices); }
 
-// Until the reader exists no file is taken for one of these formats.
-TX26_API int16_t WKS_ISFILETHISFORMAT(const char *, int16_t) { return 0; }
+TX26_API int16_t WKS_ISFILETHISFORMAT(const char *name, int16_t format) {
+  const int variant = g_indices.variant(format);
+  BFILE *file = nullptr;
+  if (!BFILECREATE(&file, name, BFILE_READ)) return SysReportError(10);
+  uint8_t bof[6];
+  const bool whole = FilterReadExact(file, bof, sizeof bof);
+  BFILECLOSE(file);
+  return whole && variant >= 0 && GetU16(bof) == kBof && GetU16(bof + 2) == 2 &&
+                 GetU16(bof + 4) == kVersions[variant]
+             ? 1
+             : 0;
+}
 
 TX26_API int32_t WKS_GETFILECAPS(int16_t, int16_t, int16_t) { return -1; }
 
-TX26_API int16_t WKS_IMPORTFILE(FILECTX *) { return FilterNotBuilt(); }
+TX26_API int16_t WKS_IMPORTFILE(FILECTX *ctx) {
+  if (!ctx) return SysReportError(147);
+  FilterDataFile data(ctx, kBinaryRead);
+  if (!data.ok()) return 0;
+  FilterBlock cell(sizeof(CELLREC));
+  if (!cell.ok()) return 0;
+  FilterRecordReader in(data.file(), kReadBuffer);
+  if (!in.ok()) return 0;
+  FileSetAllColAttributes(ctx, CELL_TEXT, 10, 0, CELLF_LEFT, nullptr);
+  return Importer(ctx, in, cell.as<CELLREC>()).run();
+}
 
-TX26_API int16_t WKS_EXPORTFILE(FILECTX *) { return FilterNotBuilt(); }
+TX26_API int16_t WKS_EXPORTFILE(FILECTX *ctx) {
+  if (!ctx) return SysReportError(147);
+  // Everything that can refuse the export is checked before the target is
+  // created, so a refused export leaves an existing file as it was.
+  const int variant = g_indices.variant(ctx->iFormat);
+  if (variant < 0) return SysReportError(51);
+  if (ctx->lActiveRows > kMaxExportRows) return SysReportError(161);
+  FilterBlock cell(sizeof(CELLREC));
+  if (!cell.ok()) return 0;
+
+  FilterDataFile data(ctx, kBinaryWrite);
+  if (!data.ok()) return 0;
+  FilterOutput out(data.file());
+  if (!out.ok()) return 0;
+  PutPrologue(out, ctx, kVersions[variant]);
+  int16_t result = FilterExportCells(
+      ctx, cell.as<CELLREC>(),
+      [&](const CELLREC &c) {
+        PutCell(out, c);
+        return out.failed() ? FilterStep::Stop : FilterStep::Next;
+      },
+      [](int32_t) { return FilterStep::Next; });
+  // After an abort what the buffer still holds is not written.
+  if (ctx->iAbort) return FilterAbortResult(ctx);
+  if (result != 1 || out.failed()) return 0;
+  PutHeader(out, kEof, 0);
+  return out.flush() ? 1 : 0;
+}
 
 }  // extern "C"

@@ -1,0 +1,121 @@
+// Runs the built tx26 program in a fresh temporary directory, as a user
+// runs it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace tx26test {
+
+struct Result {
+  int status = -1;  // the exit code, or 128 + the signal
+  std::string out, err;
+};
+
+inline std::string ReadAll(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline void WriteFile(const std::string &path, const std::string &bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+inline std::vector<std::string> List(const std::string &dir) {
+  std::vector<std::string> names;
+  if (DIR *d = opendir(dir.c_str())) {
+    while (dirent *e = readdir(d))
+      if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) names.push_back(e->d_name);
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Options of a start: stdout appended to what the file root_/stdout
+// already holds (as the shell's >>); stderr on a given descriptor.
+struct How {
+  bool append_stdout = false;
+  int stderr_fd = -1;
+};
+
+class Tx26Test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char *base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/tx26-tool-XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    ASSERT_NE(mkdtemp(buf.data()), nullptr);
+    root_ = buf.data();
+    dir_ = root_ + "/files";
+    ASSERT_EQ(mkdir(dir_.c_str(), 0700), 0);
+  }
+  void TearDown() override {
+    if (!root_.empty()) std::system(("rm -rf '" + root_ + "'").c_str());
+  }
+
+  std::string Path(const std::string &name) const { return dir_ + "/" + name; }
+  std::string Make(const std::string &name, const std::string &bytes) const {
+    WriteFile(Path(name), bytes);
+    return Path(name);
+  }
+
+  // Runs tx26 with the arguments; stdout and stderr are kept outside the
+  // files directory, so that its listing shows only what tx26 left there.
+  Result Run(const std::vector<std::string> &args) const {
+    pid_t pid = Start(args);
+    return Wait(pid);
+  }
+  pid_t Start(const std::vector<std::string> &args, How how = {}) const {
+    const std::string out = root_ + "/stdout", err = root_ + "/stderr";
+    pid_t pid = fork();
+    if (pid == 0) {
+      int o = open(out.c_str(), O_WRONLY | O_CREAT | (how.append_stdout ? O_APPEND : O_TRUNC), 0600);
+      int e = how.stderr_fd >= 0 ? how.stderr_fd : open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      int n = open("/dev/null", O_RDONLY);
+      dup2(o, 1);
+      dup2(e, 2);
+      dup2(n, 0);
+      std::vector<char *> argv;
+      argv.push_back(const_cast<char *>(TX26_BIN));
+      for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(TX26_BIN, argv.data());
+      _exit(127);
+    }
+    return pid;
+  }
+  Result Wait(pid_t pid) const {
+    Result r;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.out = ReadAll(root_ + "/stdout");
+    r.err = ReadAll(root_ + "/stderr");
+    return r;
+  }
+
+  std::string root_, dir_;
+};
+
+inline bool Contains(const std::string &haystack, const std::string &needle) {
+  return haystack.find(needle) != std::string::npos;
+}
+
+}  // namespace tx26test

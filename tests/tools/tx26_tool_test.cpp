@@ -1,0 +1,328 @@
+// The tx26 command-line tool, run as a program on small files in a
+// temporary directory: usage and exit codes, guess, dump, convert, and
+// that a failed conversion leaves no output file behind.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <pty.h>
+
+#include <chrono>
+#include <thread>
+
+#include "tool_runner.h"
+
+namespace {
+using namespace tx26test;
+
+// A filter that is not built yet answers an export with error 124.
+bool CanWrite(const Result &r) { return !Contains(r.err, "(error 124)"); }
+
+TEST_F(Tx26Test, UsageErrorsExitTwoAndHelpExitsZero) {
+  const std::string csv = Make("a.csv", "a,b\r\n");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char *in_err;  // expected in stderr ("" for none)
+  } cases[] = {
+      {{}, 2, "usage: tx26"},
+      {{"frobnicate"}, 2, "unknown command"},
+      {{"guess"}, 2, "usage: tx26 guess"},
+      {{"dump"}, 2, "usage: tx26 dump"},
+      {{"dump", csv, "--as", "xml"}, 2, "--as takes tsv or json"},
+      {{"dump", csv, "--format"}, 2, "needs a value"},
+      {{"dump", csv, "--format", "NOPE"}, 2, "unknown format 'NOPE'"},
+      {{"dump", csv, "--bogus"}, 2, "unknown option --bogus"},
+      {{"convert", csv}, 2, "usage: tx26 convert"},
+      {{"convert", csv, Path("out.unknown")}, 2, "give --to"},
+      {{"convert", csv, Path("out.csv"), "--to", "NOPE"}, 2, "unknown format"},
+      {{"convert", csv, "-"}, 2, "give --to"},
+      {{"formats", "extra"}, 2, "takes no operands"},
+  };
+  for (const Case &c : cases) {
+    Result r = Run(c.args);
+    std::string shown;
+    for (const auto &a : c.args) shown += a + " ";
+    EXPECT_EQ(r.status, c.status) << shown << r.err;
+    EXPECT_TRUE(Contains(r.err, c.in_err)) << shown << "stderr: " << r.err;
+    EXPECT_EQ(r.out, "") << shown;
+  }
+  EXPECT_EQ(List(dir_), std::vector<std::string>{"a.csv"});
+
+  for (const char *cmd : {"formats", "guess", "dump", "convert", "version"}) {
+    Result r = Run({cmd, "--help"});
+    EXPECT_EQ(r.status, 0) << cmd;
+    EXPECT_TRUE(Contains(r.out, std::string("usage: tx26 ") + cmd)) << r.out;
+  }
+  Result r = Run({"--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(Contains(r.out, "tx26 convert IN OUT"));
+  EXPECT_EQ(Run({"help", "dump"}).status, 0);
+}
+
+TEST_F(Tx26Test, FormatsListsAllWithTheirExtensions) {
+  Result r = Run({"formats"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 26);
+  EXPECT_TRUE(Contains(r.out, "CSV         Comma Separated Values"));
+  EXPECT_TRUE(Contains(r.out, ".tsv .tab .txt"));
+  EXPECT_TRUE(Contains(r.out, "Lotus 123 (Ver 2.X)                  .wk1"));
+  EXPECT_EQ(r.out.rfind("WK3", 0), 0u);
+}
+
+TEST_F(Tx26Test, GuessNamesEachFileAndGoesOnAfterAFailure) {
+  const std::string csv = Make("plain.csv", "name,qty\r\nbolt,3\r\n");
+  const std::string tab = Make("t.data", "name\tqty\nbolt\t3\n");
+  const std::string bin = Make("b.bin", std::string("\x80\x81\x82\n", 4));
+  Result r = Run({"guess", Path("missing.csv"), csv, bin, tab});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, csv + "\tCSV\n" + tab + "\tTAB\n");
+  EXPECT_TRUE(Contains(r.err, "missing.csv: No such file or directory")) << r.err;
+  EXPECT_TRUE(Contains(r.err, bin + ": It is not possible to accurately guess the file format. (error 15)")) << r.err;
+  EXPECT_EQ(Run({"guess", csv, tab}).status, 0);
+}
+
+TEST_F(Tx26Test, DumpTsvGivesTypesAndEscapedValues) {
+  const std::string isv = Make("n.csv", "1,\"2,5\",x,\r\n-3,1e5,\"tab\there\",back\\slash\r\n");
+  Result r = Run({"dump", isv, "--format", "isv"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "0\t0\tshort\t1\n"
+            "0\t1\tdouble\t2.5\n"
+            "0\t2\ttext\tx\n"
+            "0\t3\tempty\t\n"
+            "1\t0\tshort\t-3\n"
+            "1\t1\tdouble\t100000\n"
+            "1\t2\ttext\ttab\\there\n"
+            "1\t3\ttext\tback\\\\slash\n");
+  // Guessed: a comma-separated first line is CSV, which keeps texts.
+  r = Run({"dump", isv});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(Contains(r.out, "0\t0\ttext\t1\n0\t1\ttext\t2,5\n")) << r.out;
+  // The display form: decimals as stored ('12.50' has two).
+  r = Run({"dump", Make("d.csv", "12.50,-3,7\r\n"), "--format", "ISV", "--display"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "0\t0\tdouble\t12.50\n0\t1\tshort\t-3\n0\t2\tshort\t7\n");
+}
+
+TEST_F(Tx26Test, DumpJsonIsValidWithSizeAndColumnAttributes) {
+  const std::string isv = Make("j.csv", "id,name\r\n7,\"Zo\xC3\xAB \"\"Z\"\"\"\r\n8,\xE9t\xE9\r\n\r\n");
+  Result r = Run({"dump", isv, "--format", "ISV", "--as", "json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(Contains(r.out, "{\"row\": 1, \"col\": 0, \"type\": \"short\", \"width\": 1, \"decimals\": 0, "
+                              "\"flags\": 0, \"value\": 7}"))
+      << r.out;
+  // UTF-8 is kept; other bytes are taken as Latin-1.
+  EXPECT_TRUE(Contains(r.out, "\"value\": \"Zo\xC3\xAB \\\"Z\\\"\"}")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "\"value\": \"\\u00E9t\\u00E9\"}")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "\"rows\": 3,\n  \"columns\": 2,\n  \"planes\": 1")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "{\"col\": 1, \"name\": \"COL1\", \"type\": \"text\", \"width\": 10, \"decimals\": 0, "
+                              "\"flags\": 4096}"))
+      << r.out;
+  if (access("/usr/bin/python3", X_OK) == 0) {
+    WriteFile(root_ + "/dump.json", r.out);
+    const std::string check = "/usr/bin/python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); "
+                              "sys.exit(0 if len(d[\"cells\"]) == 6 and d[\"columns\"] == 2 else 1)' " +
+                              root_ + "/dump.json";
+    EXPECT_EQ(std::system(check.c_str()), 0) << r.out;
+  }
+  r = Run({"dump", isv, "--format", "ISV", "--as", "json", "--display"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(Contains(r.out, "\"display\": \"7\"}")) << r.out;
+}
+
+TEST_F(Tx26Test, DumpOfAFailedReadSaysWhyAndStaysValidJson) {
+  std::string wide;
+  for (int i = 0; i < 257; ++i) wide += i ? ",x" : "x";
+  const std::string csv = Make("wide.csv", "a,b\r\n" + wide + "\r\n");
+  Result r = Run({"dump", csv, "--as", "json"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(Contains(r.err, "The max number of rows/cols/tables has been exceeded. (error 161)")) << r.err;
+  EXPECT_TRUE(Contains(r.out, "\"error\": {\"code\": 161,")) << r.out;
+  EXPECT_EQ(r.out.substr(r.out.size() - 4), "}\n}\n");
+}
+
+struct RoundTrip {
+  const char *source;   // bytes of the input
+  const char *from;     // format to read it with
+  const char *out;      // output name (its extension decides the format)
+  const char *to;       // --to, or null
+  const char *back_as;  // format to read the output with
+  const char *expect;   // dump of the output
+};
+
+TEST_F(Tx26Test, ConvertRoundTripsKeepTheCells) {
+  const RoundTrip cases[] = {
+      // Numbers recognised on reading come back as the same numbers.
+      {"id,qty,price\r\n1,-3,2.50\r\n2,12,1e5\r\n", "ISV", "a.tsv", nullptr, "TXT",
+       "0\t0\ttext\tid\n0\t1\ttext\tqty\n0\t2\ttext\tprice\n1\t0\tshort\t1\n1\t1\tshort\t-3\n"
+       "1\t2\tdouble\t2.5\n2\t0\tshort\t2\n2\t1\tshort\t12\n2\t2\tdouble\t100000\n"},
+      // Separators, quotes and line breaks inside texts survive CSV.
+      {"\"a,b\",\"say \"\"hi\"\"\",\"two\nlines\"\r\n", "CSV", "b.csv", nullptr, "CSV",
+       "0\t0\ttext\ta,b\n0\t1\ttext\tsay \"hi\"\n0\t2\ttext\ttwo\\nlines\n"},
+      // .txt writes TAB: a quote inside a text is written as it stands.
+      {"\"O\"\"Brien\",x\r\n\"tab\there\",\"cr\rlf\"\r\n", "CSV", "c.txt", nullptr, "TAB",
+       "0\t0\ttext\tO\"Brien\n0\t1\ttext\tx\n1\t0\ttext\ttab\\there\n1\t1\ttext\tcr\\rlf\n"},
+      // --to wins over the extension.
+      {"x,1\r\n", "QSV", "d.csv", "TAB", "TAB", "0\t0\ttext\tx\n0\t1\ttext\t1\n"},
+  };
+  for (const RoundTrip &c : cases) {
+    const std::string in = Make(std::string("src-") + c.out, c.source);
+    std::vector<std::string> args = {"convert", in, Path(c.out), "--from", c.from};
+    if (c.to) args.insert(args.end(), {"--to", c.to});
+    Result r = Run(args);
+    ASSERT_EQ(r.status, 0) << c.out << ": " << r.err;
+    EXPECT_EQ(r.out, "");
+    r = Run({"dump", Path(c.out), "--format", c.back_as});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.expect) << c.out << " holds:\n" << ReadAll(Path(c.out));
+  }
+  // Only the inputs and the outputs are left: no temporary files.
+  EXPECT_EQ(List(dir_).size(), 2 * std::size(cases));
+  EXPECT_EQ(ReadAll(Path("d.csv")), "x\t1\r\n");
+}
+
+TEST_F(Tx26Test, ConvertKeepsTrailingEmptyColumnsAndWritesStdout) {
+  const std::string in = Make("e.csv", "a,,\r\n\r\nb,c,\r\n");
+  Result r = Run({"convert", in, "-", "--to", "CSV"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "a,,\r\n,,\r\nb,c,\r\n");
+  // Standard output appended to by the shell keeps what it held; a failed
+  // conversion adds nothing to it.
+  WriteFile(root_ + "/stdout", "before\n");
+  r = Wait(Start({"convert", in, "-", "--to", "TAB"}, {.append_stdout = true}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "before\na\t\t\r\n\t\t\r\nb\tc\t\r\n");
+  std::string wide;
+  for (int i = 0; i < 257; ++i) wide += i ? ",x" : "x";
+  r = Wait(Start({"convert", Make("w.csv", "a\r\n" + wide + "\r\n"), "-", "--to", "CSV"}, {.append_stdout = true}));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "before\na\t\t\r\n\t\t\r\nb\tc\t\r\n");
+}
+
+TEST_F(Tx26Test, ProgressBarOnATerminal) {
+  // Just past the size from which the bar is shown (2 MiB); the dump is the
+  // quicker of the two commands that show it.
+  std::string big;
+  for (int row = 0; big.size() < (2u << 20) + 4096; ++row) big += std::to_string(row) + ",some text,12.5,-3\r\n";
+  const std::string in = Make("big.csv", big);
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  pid_t pid = Start({"dump", in, "--format", "ISV"}, {.stderr_fd = slave});
+  close(slave);
+  std::string shown;
+  char buf[4096];
+  for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) shown.append(buf, size_t(n));
+  close(master);
+  Result r = Wait(pid);
+  ASSERT_EQ(r.status, 0);
+  EXPECT_TRUE(Contains(shown, "%  ")) << shown;
+  EXPECT_TRUE(Contains(shown, " cells")) << shown;
+  // Erased at the end, so the shell's prompt starts on a clean line.
+  ASSERT_GE(shown.size(), 4u);
+  EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K") << shown;
+}
+
+TEST_F(Tx26Test, ConvertReplacesOutputWithItsPermissionsAndThroughLinks) {
+  const std::string in = Make("p.csv", "new\r\n");
+  const std::string out = Make("p.tsv", "old\n");
+  ASSERT_EQ(chmod(out.c_str(), 0640), 0);
+  ASSERT_EQ(Run({"convert", in, out}).status, 0);
+  EXPECT_EQ(ReadAll(out), "new\r\n");
+  struct stat st;
+  ASSERT_EQ(stat(out.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  // Through a symbolic link: the file it names is replaced, the link stays.
+  ASSERT_EQ(symlink("p.tsv", Path("link.tsv").c_str()), 0);
+  ASSERT_EQ(Run({"convert", Make("q.csv", "newer\r\n"), Path("link.tsv")}).status, 0);
+  struct stat lst;
+  ASSERT_EQ(lstat(Path("link.tsv").c_str(), &lst), 0);
+  EXPECT_TRUE(S_ISLNK(lst.st_mode));
+  EXPECT_EQ(ReadAll(out), "newer\r\n");
+  ASSERT_EQ(Run({"convert", in, Path("fresh.csv")}).status, 0);
+  ASSERT_EQ(stat(Path("fresh.csv").c_str(), &st), 0);
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(st.st_mode & 07777, 0666u & ~mask);
+}
+
+TEST_F(Tx26Test, FailedExportIsReportedAndLeavesNoFile) {
+  const std::string in = Make("f.csv", "a,b\r\n1,2\r\n");
+  Result r = Run({"convert", in, dir_ + "/no/such/dir/out.csv"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(Contains(r.err, "no/such/dir/out.csv")) << r.err;
+  EXPECT_TRUE(Contains(r.err, "No such file or directory")) << r.err;
+
+  r = Run({"convert", in, "/dev/full", "--to", "CSV"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(Contains(r.err, "cannot write /dev/full as CSV: No Disk Space. (error 125)")) << r.err;
+
+  // A regular file in the way of the output's directory.
+  r = Run({"convert", in, in + "/out.csv"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(Contains(r.err, "Not a directory")) << r.err;
+  EXPECT_EQ(List(dir_), std::vector<std::string>{"f.csv"});
+}
+
+TEST_F(Tx26Test, FailedReadKeepsTheOldOutputWhole) {
+  std::string wide;
+  for (int i = 0; i < 257; ++i) wide += i ? ",x" : "x";
+  const std::string in = Make("w.csv", "a,b\r\n" + wide + "\r\n");
+  const std::string out = Make("w.tsv", "the old file\n");
+  Result r = Run({"convert", in, out});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(Contains(r.err, "cannot read " + in + " as CSV: The max number of rows/cols/tables has been exceeded. "
+                              "(error 161)"))
+      << r.err;
+  EXPECT_EQ(ReadAll(out), "the old file\n");
+  EXPECT_EQ(List(dir_), (std::vector<std::string>{"w.csv", "w.tsv"}));
+
+  r = Run({"convert", Make("e.bin", std::string("\x80\x01", 2)), out});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(Contains(r.err, "cannot tell the format")) << r.err;
+  EXPECT_EQ(ReadAll(out), "the old file\n");
+}
+
+TEST_F(Tx26Test, SignalDuringConversionRemovesTheTemporaryFile) {
+  // About 3 MB: long enough to be caught while it runs.
+  std::string big;
+  big.reserve(3 << 20);
+  for (int row = 0; big.size() < (3u << 20); ++row) big += std::to_string(row) + ",some text,12.5,-3\r\n";
+  const std::string in = Make("s.csv", big);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    pid_t pid = Start({"convert", in, Path("s.tsv"), "--from", "ISV"});
+    // Waits for the temporary file to appear, then stops the tool.
+    bool seen = false;
+    for (int i = 0; i < 5000 && !seen; ++i) {
+      for (const std::string &name : List(dir_))
+        if (name.find(".tx26-") != std::string::npos) seen = true;
+      if (!seen) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    if (seen) kill(pid, SIGTERM);
+    Result r = Wait(pid);
+    if (!seen || r.status == 0) {
+      unlink(Path("s.tsv").c_str());
+      continue;  // finished before it could be stopped
+    }
+    EXPECT_EQ(r.status, 128 + SIGTERM);
+    EXPECT_EQ(List(dir_), std::vector<std::string>{"s.csv"});
+    return;
+  }
+  GTEST_SKIP() << "the conversion always finished before it could be stopped";
+}
+
+TEST_F(Tx26Test, ConvertCarriesColumnWidthsIntoLotusFiles) {
+  const std::string in = Make("l.csv", "name,qty\r\nbolt,3\r\n");
+  Result r = Run({"convert", in, Path("l.wk1"), "--from", "ISV"});
+  if (!CanWrite(r)) GTEST_SKIP() << "the WK1 filter is not built yet";
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = Run({"dump", Path("l.wk1"), "--as", "json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(Contains(r.out, "\"format\": \"WK1\"")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "\"type\": \"short\", \"width\": 1, \"decimals\": 0, \"flags\": ")) << r.out;
+  // The ASV import gives every column width 10; the Lotus export writes
+  // each width one larger, as its reader keeps it.
+  EXPECT_TRUE(Contains(r.out, "{\"col\": 1, \"name\": \"COL1\", \"type\": \"text\", \"width\": 11,")) << r.out;
+}
+
+}  // namespace

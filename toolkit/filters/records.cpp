@@ -1,0 +1,70 @@
+#include "toolkit/filters/records.h"
+
+#include <climits>
+#include <cstring>
+
+#include "toolkit/filters/conventions.h"
+#include "toolkit/system/system.h"
+#include "tx26/core.h"
+
+FilterRecordReader::FilterRecordReader(BFILE *file, size_t capacity) : file_(file), buf_(nullptr), cap_(0) {
+  if (capacity >= 8 && capacity <= 0xFFFF)
+    buf_ = static_cast<uint8_t *>(COREALLOCPTR(uint16_t(capacity), 0, nullptr, 0));
+  if (!buf_) {
+    SysReportError(90);
+    return;
+  }
+  cap_ = capacity;
+  int32_t start = 0;
+  if (file_ && BFileTell(file_, &start)) base_ = start;
+}
+
+FilterRecordReader::~FilterRecordReader() { COREFREEPTR(buf_); }
+
+bool FilterRecordReader::ensure(size_t n) {
+  if (len_ - pos_ >= n) return true;
+  if (!buf_ || !file_ || n > cap_) return false;
+  if (pos_ > 0) {  // the bytes not used yet go to the front
+    std::memmove(buf_, buf_ + pos_, len_ - pos_);
+    base_ += int64_t(pos_);
+    len_ -= pos_;
+    pos_ = 0;
+  }
+  while (len_ < n && !eof_) {
+    int32_t done = 0;
+    const bool read = BFILEREAD(file_, buf_ + len_, int32_t(cap_ - len_), &done) != 0;
+    if (done > 0) len_ += size_t(done);
+    if (!read) failed_ = true;
+    if (!read || done <= 0) eof_ = true;
+  }
+  return len_ - pos_ >= n;
+}
+
+bool FilterRecordReader::header(uint16_t *opcode, uint16_t *length) {
+  if (!ensure(4)) return false;
+  *opcode = GetU16(buf_ + pos_);
+  *length = GetU16(buf_ + pos_ + 2);
+  pos_ += 4;
+  return true;
+}
+
+const uint8_t *FilterRecordReader::data(size_t length) {
+  if (!ensure(length)) return nullptr;
+  const uint8_t *p = buf_ + pos_;
+  pos_ += length;
+  return p;
+}
+
+bool FilterRecordReader::seek(int64_t position) {
+  if (position >= base_ && position <= base_ + int64_t(len_)) {
+    pos_ = size_t(position - base_);
+    return true;
+  }
+  if (!file_ || position < 0 || position > INT32_MAX) return false;
+  int32_t now = 0;
+  if (!BFileSeek(file_, int32_t(position), 0, &now)) return false;
+  base_ = position;
+  pos_ = len_ = 0;
+  eof_ = false;
+  return true;
+}

@@ -1,0 +1,208 @@
+// tx26: argument parsing, error reports, format names and extensions.
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tools/tx26/progress.h"
+#include "tools/tx26/tx26.h"
+
+namespace tx26 {
+
+namespace {
+
+// File-name extensions and the format each implies when writing. One row
+// per extension: a filter that lands adds its rows here.
+//
+// .txt is TAB, not TXT: both write the same separators and number texts,
+// but TAB writes a text as it stands unless it holds a TAB, CR or LF or
+// begins with a quote, which is what readers of tab-separated text expect,
+// while TXT encloses and doubles every quote. (On reading the extension
+// does not count: the format is guessed, and a tab-separated first line is
+// taken as TAB; name --from TXT to have numbers recognised.)
+struct ExtensionRow {
+  const char *extension;
+  const char *format;
+};
+const ExtensionRow kExtensions[] = {
+    {".csv", "CSV"}, {".tsv", "TAB"}, {".tab", "TAB"}, {".txt", "TAB"},
+    {".wks", "WKS"}, {".wk1", "WK1"}, {".wr1", "WR1"}, {".wrk", "WRK"}, {".wkq", "WKQ"},
+};
+
+}  // namespace
+
+const std::string *Args::Find(const std::string &name) const {
+  for (auto it = options.rbegin(); it != options.rend(); ++it)
+    if (it->first == name) return &it->second;
+  return nullptr;
+}
+
+int ParseArgs(int argc, char **argv, const CommandSpec &spec, Args *args) {
+  auto is_one_of = [](const std::vector<std::string> &list, const std::string &s) {
+    return std::find(list.begin(), list.end(), s) != list.end();
+  };
+  bool options_end = false;
+  for (int i = 0; i < argc; ++i) {
+    std::string a = argv[i];
+    if (options_end || a.size() < 2 || a[0] != '-') {
+      args->operands.push_back(a);
+      continue;
+    }
+    if (a == "--") {
+      options_end = true;
+      continue;
+    }
+    if (a == "--help" || a == "-h") {
+      PrintCommandUsage(spec.command, true);
+      return kExitOk;
+    }
+    std::string value;
+    bool has_value = false;
+    if (auto eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
+      value = a.substr(eq + 1);
+      a.resize(eq);
+      has_value = true;
+    }
+    const std::string name = a.rfind("--", 0) == 0 ? a.substr(2) : std::string();
+    if (!name.empty() && is_one_of(spec.value_options, name)) {
+      if (!has_value) {
+        if (i + 1 >= argc) return UsageError(spec.command, "option --" + name + " needs a value");
+        value = argv[++i];
+      }
+      args->options.emplace_back(name, value);
+    } else if (!name.empty() && is_one_of(spec.flag_options, name) && !has_value) {
+      args->options.emplace_back(name, std::string());
+    } else {
+      return UsageError(spec.command, "unknown option " + std::string(argv[i]));
+    }
+  }
+  if (args->operands.size() < spec.min_operands || args->operands.size() > spec.max_operands)
+    return UsageError(spec.command, spec.operands_message);
+  return -1;
+}
+
+int NamedFormat(const Args &args, const char *option, const char *command, std::string *format) {
+  format->clear();
+  const std::string *name = args.Find(option);
+  if (!name) return -1;
+  if (!TSYSISFORMATREGISTERED(name->c_str()))
+    return UsageError(command, "unknown format '" + *name + "' (tx26 formats lists them)");
+  // The registered spelling, for the messages.
+  int16_t count = 0;
+  TSYSGETNUMFORMATS(&count);
+  for (int16_t i = 0; i < count; ++i) {
+    char registered[32];
+    if (TSYSGETFORMATNAME(i, registered, sizeof registered) && strcasecmp(registered, name->c_str()) == 0) {
+      *format = registered;
+      return -1;
+    }
+  }
+  *format = *name;
+  return -1;
+}
+
+int ReadFormat(const Args &args, const char *option, const char *command, const std::string &path,
+               std::string *format) {
+  if (int rc = NamedFormat(args, option, command, format); rc >= 0) return rc;
+  if (!CheckReadable(path)) return kExitFailed;
+  if (format->empty() && (*format = GuessFormat(path)).empty()) {
+    ReportToolkitError("cannot tell the format of " + path + "; name it with --" + option, TX26_ERR_GUESS_FAILED);
+    return kExitFailed;
+  }
+  return -1;
+}
+
+int16_t ErrorCode() {
+  int16_t code = 0;
+  TSYSGETERRORCODE(&code);
+  return code;
+}
+
+std::string ErrorText(int16_t code) {
+  char text[256];
+  TSYSGETERRORMSG(code, text, int16_t(sizeof text));
+  return text;
+}
+
+void ReportToolkitError(const std::string &what, int16_t fallback_code) {
+  const int16_t code = ErrorCode();
+  ReportErrorCode(what, code ? code : fallback_code);
+}
+
+void ReportErrorCode(const std::string &what, int16_t code) {
+  if (code == 0)
+    Fail(what);
+  else
+    std::fprintf(stderr, "tx26: %s: %s (error %d)\n", what.c_str(), ErrorText(code).c_str(), code);
+}
+
+void Fail(const std::string &message) { std::fprintf(stderr, "tx26: %s\n", message.c_str()); }
+
+int UsageError(const char *command, const std::string &message) {
+  Fail(message);
+  PrintCommandUsage(command, false);
+  return kExitUsage;
+}
+
+std::string FormatForExtension(const std::string &path) {
+  const size_t slash = path.find_last_of('/');
+  const size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::string();
+  const std::string extension = path.substr(dot);
+  for (const ExtensionRow &row : kExtensions)
+    if (strcasecmp(row.extension, extension.c_str()) == 0) return row.format;
+  return std::string();
+}
+
+std::string ExtensionsOfFormat(const std::string &format) {
+  std::string list;
+  for (const ExtensionRow &row : kExtensions) {
+    if (strcasecmp(row.format, format.c_str()) != 0) continue;
+    if (!list.empty()) list += ' ';
+    list += row.extension;
+  }
+  return list;
+}
+
+std::string GuessFormat(const std::string &path) {
+  // A code left over from an earlier call would end the guess at the
+  // first format that says no.
+  TSYSCLEARERRORCODE();
+  char name[32];
+  if (!TSYSGUESSFILEFORMAT(path.c_str(), name, sizeof name)) return std::string();
+  return name;
+}
+
+FILECTX *StreamImport(const std::string &path, const std::string &format, TFILECALLBACK callback,
+                      Progress *progress) {
+  TSYSCLEARERRORCODE();
+  FILECTX *ctx = nullptr;
+  if (!TFILEOPENREADEX(&ctx, path.c_str(), format.c_str(), TXF_NOSTORE, callback)) ctx = nullptr;
+  if (progress) progress->Done();
+  return ctx;
+}
+
+bool CheckReadable(const std::string &path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) {
+    Fail(path + ": " + std::strerror(errno));
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    Fail(path + ": is a directory");
+    return false;
+  }
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    Fail(path + ": " + std::strerror(errno));
+    return false;
+  }
+  close(fd);
+  return true;
+}
+
+}  // namespace tx26

@@ -1,0 +1,193 @@
+#include "tools/tx26/outfile.h"
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tools/tx26/tx26.h"
+
+namespace tx26 {
+
+namespace {
+
+// The temporary file of the conversion in progress, for the signal
+// handler (which may only call async-signal-safe functions).
+char g_pending[PATH_MAX + 1];
+
+void RemovePendingAndDie(int sig) {
+  if (g_pending[0]) unlink(g_pending);
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void WatchSignals() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    struct sigaction old;
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;  // e.g. nohup
+    struct sigaction sa = {};
+    sa.sa_handler = RemovePendingAndDie;
+    sigemptyset(&sa.sa_mask);
+    sigaction(sig, &sa, nullptr);
+  }
+}
+
+void SetPending(const std::string &path) {
+  // Blocked while the name changes, so a handler never sees half of it.
+  sigset_t all, old;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &old);
+  if (path.size() < sizeof g_pending) {
+    std::memcpy(g_pending, path.c_str(), path.size() + 1);
+  } else {
+    g_pending[0] = '\0';
+  }
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+unsigned DefaultMode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666u & ~unsigned(mask);
+}
+
+}  // namespace
+
+bool OutputFile::Open(const std::string &path) {
+  path_ = path;
+  std::string pattern;
+  if (path == "-") {
+    // Gathered in a temporary file and copied out when complete: opening
+    // /dev/stdout for writing would cut a file that the shell appends to,
+    // and a failed conversion writes nothing.
+    to_stdout_ = true;
+    const char *tmp = std::getenv("TMPDIR");
+    pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tx26-stdout-XXXXXX";
+  } else {
+    // A symbolic link is written through, as the shell's > does: the file
+    // it names is replaced, and the link stays.
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      if (char *target = realpath(path.c_str(), nullptr)) {
+        path_ = target;
+        std::free(target);
+      }
+    }
+    if (stat(path_.c_str(), &st) == 0) {
+      if (S_ISDIR(st.st_mode)) {
+        Fail(path + ": is a directory");
+        return false;
+      }
+      if (!S_ISREG(st.st_mode)) {
+        writer_name_ = path_;
+        return true;
+      }
+      mode_ = unsigned(st.st_mode) & 07777u;
+    } else {
+      mode_ = DefaultMode();
+    }
+    const size_t slash = path_.find_last_of('/');
+    std::string base = slash == std::string::npos ? path_ : path_.substr(slash + 1);
+    if (base.size() > 200) base.resize(200);  // room for the suffix within a name's limit
+    pattern = (slash == std::string::npos ? std::string() : path_.substr(0, slash + 1)) + "." + base + ".tx26-XXXXXX";
+  }
+  WatchSignals();
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back('\0');
+  // The name is given to the signal handler as the file is made (signals
+  // blocked in between), so a signal never leaves it behind.
+  sigset_t all, old;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &old);
+  fd_ = mkostemp(buf.data(), O_CLOEXEC);
+  const int err = errno;
+  if (fd_ >= 0) SetPending(buf.data());
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  if (fd_ < 0) {
+    // The temporary file is made where OUT goes, so its failure is OUT's.
+    Fail((to_stdout_ ? "cannot make a temporary file for standard output (" + pattern + ")" : "cannot write " + path) +
+         ": " + std::strerror(err));
+    return false;
+  }
+  temp_ = buf.data();
+  // The toolkit opens by name; through our own descriptor's name it opens
+  // the very file made above, even if the directory changes meanwhile.
+  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+  writer_name_ = access(self.c_str(), W_OK) == 0 ? self : temp_;
+  return true;
+}
+
+namespace {
+
+// Copies the whole file to standard output; false on a failed write.
+bool CopyToStdout(int fd) {
+  char buf[1 << 16];
+  for (off_t at = 0;;) {
+    const ssize_t got = pread(fd, buf, sizeof buf, at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return got == 0;
+    at += got;
+    for (ssize_t put = 0; put < got;) {
+      const ssize_t n = write(STDOUT_FILENO, buf + put, size_t(got - put));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      put += n;
+    }
+  }
+}
+
+}  // namespace
+
+bool OutputFile::Commit() {
+  if (temp_.empty()) return true;
+  if (to_stdout_) {
+    const bool ok = CopyToStdout(fd_);
+    const int err = errno;
+    Discard();
+    if (!ok) Fail(std::string("cannot write to standard output: ") + std::strerror(err));
+    return ok;
+  }
+  const char *failed = nullptr;
+  if (fchmod(fd_, mode_) != 0) {
+    failed = "cannot set the permissions of ";
+  } else if (fsync(fd_) != 0) {
+    failed = "cannot write ";
+  } else {
+    const int fd = fd_;
+    fd_ = -1;
+    if (close(fd) != 0)
+      failed = "cannot write ";
+    else if (rename(temp_.c_str(), path_.c_str()) != 0)
+      failed = "cannot replace ";
+  }
+  if (failed) {
+    const int err = errno;
+    Discard();
+    Fail(failed + path_ + ": " + std::strerror(err));
+    return false;
+  }
+  temp_.clear();
+  SetPending(std::string());
+  return true;
+}
+
+void OutputFile::Discard() {
+  if (fd_ >= 0) {
+    close(fd_);
+    fd_ = -1;
+  }
+  if (!temp_.empty()) {
+    unlink(temp_.c_str());
+    temp_.clear();
+    SetPending(std::string());
+  }
+}
+
+}  // namespace tx26
