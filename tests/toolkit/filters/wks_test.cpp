@@ -734,8 +734,8 @@ TEST_F(WksExport, RoundTrip) {
   TFILECLOSE(in);
 }
 
-// The integer cell of the edge case list goes back as a number record
-// with its day count and format byte.
+// An integer cell of a date form comes back as a double; written again it is
+// a number record (not an integer one) with its day count and format byte.
 TEST_F(WksExport, DateIntegerGoesBackAsNumber) {
   WriteFile(Path("d.wk1"), Sheet().bof().integer(0xF2, 0, 0, int16_t(33000)).eof().bytes);
   FILECTX *in = nullptr;
