@@ -5,23 +5,21 @@
 // Gnumeric reads from them.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "tests/toolkit/filters/wks_test_util.h"
 #include "tx26wd16.h"
 
 namespace {
+
+using namespace wkstest;
 
 bool Have(const char *program) {
   std::string cmd = std::string("command -v ") + program + " >/dev/null 2>&1";
@@ -33,48 +31,6 @@ bool HaveSheetJs() {
   if (!Have("node")) return false;
   std::string cmd = std::string("node ") + LOTUS_INTEROP_DIR + "/make_wk1.js /dev/null >/dev/null 2>&1";
   return std::system(cmd.c_str()) == 0;
-}
-
-std::string ReadFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Rows of a CSV text (quoted fields; no line ends inside fields here).
-std::vector<std::vector<std::string>> ReadCsv(const std::string &text) {
-  std::vector<std::vector<std::string>> rows;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::vector<std::string> row;
-    std::string field;
-    bool quoted = false;
-    for (size_t i = 0; i < line.size(); ++i) {
-      char c = line[i];
-      if (quoted) {
-        if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-          field += '"';
-          ++i;
-        } else if (c == '"') {
-          quoted = false;
-        } else {
-          field += c;
-        }
-      } else if (c == '"') {
-        quoted = true;
-      } else if (c == ',') {
-        row.push_back(field);
-        field.clear();
-      } else {
-        field += c;
-      }
-    }
-    row.push_back(field);
-    rows.push_back(row);
-  }
-  return rows;
 }
 
 using Grid = std::map<std::pair<int, int>, std::string>;
@@ -161,30 +117,8 @@ const Value kSheet[] = {
     {300, 7, kDouble, 42.25, nullptr, 0, 0, kAll},
 };
 
-class LotusInterop : public ::testing::Test {
+class LotusInterop : public LotusTest {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/tx26-lotus-interop-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    std::string temp = dir_ + "/temp";
-    ASSERT_EQ(::mkdir(temp.c_str(), 0700), 0);
-    ::setenv("TEMP", temp.c_str(), 1);
-    ::unsetenv("TMP");
-    ASSERT_EQ(TSYSINIT(0), 1);
-  }
-  void TearDown() override {
-    TSYSEXIT(0);
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
-  }
-  static int16_t Error() {
-    int16_t code = -1;
-    TSYSGETERRORCODE(&code);
-    return code;
-  }
-  std::string Path(const std::string &name) const { return dir_ + "/" + name; }
-
   // Runs a command in the test directory; its output goes to peer.log.
   bool Shell(const std::string &cmd) const {
     std::string full = "cd '" + dir_ + "' && (" + cmd + ") >>peer.log 2>&1";
@@ -248,7 +182,6 @@ class LotusInterop : public ::testing::Test {
     for (const auto &[at, text] : left) ADD_FAILURE() << who << ": a cell we did not write at " << at.first << "," << at.second << ": " << text;
   }
 
-  std::string dir_;
 };
 
 TEST_F(LotusInterop, GnumericReadsOurExports) {

@@ -187,40 +187,6 @@ TEST_F(WksCorpus, LineBreakSamples) {
   }
 }
 
-// Rows of a CSV file (quoted fields may hold line ends).
-std::vector<std::vector<std::string>> ReadCsv(const std::string &text) {
-  std::vector<std::vector<std::string>> rows(1);
-  std::string field;
-  bool quoted = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-        field += '"';
-        ++i;
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        field += c;
-      }
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == ',') {
-      rows.back().push_back(field);
-      field.clear();
-    } else if (c == '\n') {
-      rows.back().push_back(field);
-      field.clear();
-      rows.emplace_back();
-    } else if (c != '\r') {
-      field += c;
-    }
-  }
-  if (!field.empty() || !rows.back().empty()) rows.back().push_back(field);
-  if (rows.back().empty()) rows.pop_back();
-  return rows;
-}
-
 // Every cell agrees with Gnumeric's dump (full-precision numbers, dates as
 // yyyy/mm/dd), except number cells holding an infinity: Gnumeric shows
 // them as #NUM!, we keep the value the file stores.

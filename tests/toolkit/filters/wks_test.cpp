@@ -341,7 +341,8 @@ TEST_F(WksImport, LongFormulaStringIsCut) {
 
 // A string record that does not follow a formula is skipped.
 TEST_F(WksImport, StrayStringRecordIsSkipped) {
-  FILECTX *ctx = Import(Sheet().bof().formula_text(kDefault, 0, 0, "lost").number(kGeneral, 1, 0, 2.5).eof().bytes);
+  FILECTX *ctx = Import(
+      Sheet().bof().formula_text(kDefault, 0, 0, "lost").record(0x33, Bytes{1}).number(kGeneral, 1, 0, 2.5).eof().bytes);
   ASSERT_NE(ctx, nullptr) << Error();
   EXPECT_EQ(CellAt(ctx, 0, 0).type, CELL_EMPTY);
   EXPECT_EQ(CellAt(ctx, 0, 1).d, 2.5);
@@ -733,8 +734,8 @@ TEST_F(WksExport, RoundTrip) {
   TFILECLOSE(in);
 }
 
-// The integer cell of the edge case list goes back as a number record
-// with its day count and format byte.
+// An integer cell of a date form comes back as a double; written again it is
+// a number record (not an integer one) with its day count and format byte.
 TEST_F(WksExport, DateIntegerGoesBackAsNumber) {
   WriteFile(Path("d.wk1"), Sheet().bof().integer(0xF2, 0, 0, int16_t(33000)).eof().bytes);
   FILECTX *in = nullptr;

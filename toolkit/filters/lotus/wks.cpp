@@ -64,13 +64,26 @@ constexpr size_t kReadBuffer = 32768;
 // The bytes of each record the import reads; a record shorter than that is
 // corrupt (14). Texts (labels, formula strings) run to their NUL or to the
 // end of the record, whichever comes first.
-constexpr uint16_t kWindowNeeds = 8;       // default format (4), width (6-7)
-constexpr uint16_t kColWidthNeeds = 3;     // column, width
-constexpr uint16_t kIntegerNeeds = 7;      // format, column, row, value (16-bit)
-constexpr uint16_t kNumberNeeds = 13;      // ... value (double)
-constexpr uint16_t kLabelNeeds = 6;        // ... prefix
-constexpr uint16_t kFormulaNeeds = 13;     // ... value (the formula is not read)
-constexpr uint16_t kFormulaTextNeeds = 5;  // format, column, row
+uint16_t BytesRead(uint16_t opcode) {
+  switch (opcode) {
+    case kWindow:
+      return 8;  // default format (4), width (6-7)
+    case kColWidth:
+      return 3;  // column, width
+    case kInteger:
+      return 7;  // format, column, row, value (16-bit)
+    case kNumber:
+      return 13;  // format, column, row, value (double)
+    case kLabel:
+      return 6;  // format, column, row, prefix
+    case kFormula:
+      return 13;  // format, column, row, value (the formula is not read)
+    default:
+      return 0;
+  }
+}
+// The string value of a formula, read only right after the formula.
+constexpr uint16_t kFormulaTextBytes = 5;  // format, column, row
 
 constexpr int kColumnSlots = 256;
 // Rows are 16-bit numbers in the file.
@@ -129,39 +142,35 @@ class Importer {
   }
 
   Step record(uint16_t opcode, const uint8_t *data, uint16_t length) {
+    if (length < BytesRead(opcode)) return Corrupt();
     switch (opcode) {
       case kEof:
         return Step::kDone;
       case kWindow:
-        if (length < kWindowNeeds) return Corrupt();
         window(data);
-        return Step::kNext;
+        break;
       case kColWidth:
-        if (length < kColWidthNeeds) return Corrupt();
         if (GetU16(data) < kColumnSlots) ctx_->aColAttr[GetU16(data)].iWidth = data[2];
-        return Step::kNext;
+        break;
       case kInteger:
-        if (length < kIntegerNeeds) return Corrupt();
         integer_cell(data);
-        return Step::kNext;
+        break;
       case kNumber:
-        if (length < kNumberNeeds) return Corrupt();
         place(data);
         number(GetDouble(data + 5));
-        return Step::kNext;
+        break;
       case kLabel:
-        if (length < kLabelNeeds) return Corrupt();
         label(data, length);
-        return Step::kNext;
+        break;
       case kFormula:
-        if (length < kFormulaNeeds) return Corrupt();
         return formula(data);
       case kPassword:
         SysReportError(16);
         return Step::kFailed;
-      default:
-        return Step::kNext;
+      default:  // every other record (a string value not after a formula too)
+        break;
     }
+    return Step::kNext;
   }
 
   void window(const uint8_t *data) {
@@ -244,7 +253,7 @@ class Importer {
     const int64_t mark = in_.tell();
     uint16_t opcode, length;
     if (in_.header(&opcode, &length) && opcode == kFormulaText && length < kMaxRecordLength) {
-      if (length < kFormulaTextNeeds) return Corrupt();
+      if (length < kFormulaTextBytes) return Corrupt();
       if (const uint8_t *data = in_.data(length)) {
         LotusCellFormat f = LotusFormatToFlags(data[0]);
         cell_->iType = CELL_TEXT;

@@ -1,0 +1,36 @@
+# Shared by the benchmark scripts (source it): timing of a command over RUNS
+# runs and the table of results with tx26's ratios. Needs GNU time.
+
+# measure OUT CMD...: runs CMD RUNS times in the current folder (OUT removed
+# before each run, and required after it); prints the median wall time in
+# seconds and the peak resident memory (KiB) of that run.
+measure() {
+  local out=$1; shift
+  : > times.txt
+  for _ in $(seq "$RUNS"); do
+    rm -rf "$out"
+    local t0 t1
+    t0=$(date +%s%N)
+    /usr/bin/time -f "%M" -o t.txt "$@" >/dev/null 2>err.txt || { echo "failed: $* ($(tail -3 err.txt))" >&2; return 1; }
+    t1=$(date +%s%N)
+    echo "$(( (t1 - t0) / 1000 )) $(tail -1 t.txt)" >> times.txt
+  done
+  [ -s "$out" ] || { echo "failed: $* wrote no $out" >&2; return 1; }
+  sort -n times.txt | awk -v n="$RUNS" 'NR == int((n + 1) / 2) { printf "%.3f %d\n", $1 / 1e6, $2 }'
+}
+
+# add NAME SECONDS KIB: one row of the table; the first row is tx26's.
+declare -a bench_names bench_secs bench_mems
+add() { bench_names+=("$1"); bench_secs+=("$2"); bench_mems+=("$3"); }
+
+# print_table: every row with tx26's time and memory divided by the row's.
+print_table() {
+  local ts=${bench_secs[0]} tm=${bench_mems[0]}
+  printf '%-44s %9s %11s %12s %12s\n' "conversion" "seconds" "peak KiB" "time ratio" "mem ratio"
+  for i in "${!bench_names[@]}"; do
+    awk -v n="${bench_names[$i]}" -v s="${bench_secs[$i]}" -v m="${bench_mems[$i]}" -v ts="$ts" -v tm="$tm" 'BEGIN {
+      t = (s > 0 ? s : 0.001)
+      printf "%-44s %9.3f %11d %12s %12s\n", n, s, m, sprintf("%.2f", (ts > 0 ? ts : 0.001) / t), sprintf("%.2f", tm / m) }'
+  done
+  echo "ratios are tx26 / that row: below 1 means tx26 is faster or smaller"
+}
