@@ -292,7 +292,7 @@ int16_t CellDoubleToShort(CELLREC *cell) {
   if (!cell) return FileReport(147);
   const double v = cell->dValue;
   if (cell->iType == CELL_DOUBLE && !(cell->dwFlags & (CELLF_SCIENTIFIC | CELLF_CURRENCY)) &&
-      cell->iDecimals == 0 && v >= -32768.0 && v <= 32767.0) {
+      cell->iDecimals == 0 && v >= -32768.0 && v <= 32767.0 && v == std::trunc(v)) {
     cell->iType = CELL_SHORT;
     cell->iValue = int16_t(std::trunc(v));
   }

@@ -51,7 +51,9 @@ int16_t CellGetAsString(const CELLREC *cell, char *buffer, uint16_t size);
 // switch its type between CELL_DOUBLE and CELL_SHORT.
 int16_t CellComputeWidth(CELLREC *cell);
 // A CELL_DOUBLE without scientific or currency form, with 0 decimals and a
-// value from -32,768 to 32,767 becomes a CELL_SHORT (truncated toward 0).
+// whole value from -32,768 to 32,767 becomes a CELL_SHORT. A value with a
+// fraction stays a double: the width routine gives 0 decimals to values
+// such as 3.999999999 or 1e-10, and a short would lose them.
 int16_t CellDoubleToShort(CELLREC *cell);
 // A CELL_SHORT without the truth form and with decimals above 0 becomes a
 // CELL_DOUBLE of the same value.

@@ -298,6 +298,14 @@ TEST_F(CellValues, ComputeWidth) {
   EXPECT_EQ(c.iType, CELL_DOUBLE);  // currency stays a double
   EXPECT_EQ(c.iWidth, 8 + (8 - 0 - 1) / 3);
 
+  // Values whose printed form has no decimals keep their value.
+  for (double v : {3.999999999, 1e-10, -0.000000004}) {
+    c = Cell(CELL_DOUBLE, v, 0);
+    CellComputeWidth(&c);
+    EXPECT_EQ(c.iType, CELL_DOUBLE) << v;
+    EXPECT_EQ(c.dValue, v);
+  }
+
   EXPECT_EQ(CellComputeWidth(nullptr), 0);
   EXPECT_EQ(Error(), 147);
 }
@@ -310,7 +318,8 @@ TEST(CellConversions, DoubleToShortBounds) {
     bool becomes_short;
     int16_t short_value;
   } cases[] = {
-      {32767.0, 0, 0, true, 32767},  {-32768.0, 0, 0, true, -32768}, {-7.9, 0, 0, true, -7},
+      {32767.0, 0, 0, true, 32767},  {-32768.0, 0, 0, true, -32768}, {-7.0, 0, 0, true, -7},
+      {-7.9, 0, 0, false, 0},  // a fraction stays a double: a short would lose it
       {32767.5, 0, 0, false, 0},     {-32768.5, 0, 0, false, 0},     {12.0, 0x2, 0, false, 0},
       {12.0, 0x4, 0, false, 0},      {12.0, 0, 1, false, 0},         {std::nan(""), 0, 0, false, 0},
   };

@@ -115,16 +115,6 @@ uint8_t LotusPrefixFromFlags(uint32_t flags) {
   return '\'';
 }
 
-void LotusComputeWidth(CELLREC *cell) {
-  const bool was_double = cell->iType == CELL_DOUBLE;
-  const double value = cell->dValue;
-  CellComputeWidth(cell);
-  if (was_double && cell->iType == CELL_SHORT && double(cell->iValue) != value) {
-    cell->iType = CELL_DOUBLE;
-    cell->dValue = value;
-  }
-}
-
 double LotusValueToSerial(double value, uint32_t flags) {
   return CellIsDate(flags) ? value + kSerialSpreadsheetBase : value;
 }

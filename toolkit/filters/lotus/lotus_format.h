@@ -28,12 +28,6 @@ uint32_t LotusPrefixToFlag(uint8_t prefix);
 // The label prefix of a display form (left alignment when none is set).
 uint8_t LotusPrefixFromFlags(uint32_t flags);
 
-struct CELLREC;
-// Width and decimals of a number cell from its value (CellComputeWidth),
-// which may make a double cell a short one. A double that is not a whole
-// number in the short range stays a double with its value: the width
-// routine alone would cut 3.999999999 to the short 3 and 1e-10 to 0.
-void LotusComputeWidth(CELLREC *cell);
 
 // Dates: a date cell's value in the file counts days from 30 December
 // 1899; its serial is that count plus kSerialSpreadsheetBase. Cells with a

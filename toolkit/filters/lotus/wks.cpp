@@ -203,7 +203,7 @@ class Importer {
     } else {
       cell_->iType = CELL_SHORT;
       cell_->iValue = GetI16(data + 5);
-      LotusComputeWidth(cell_);
+      CellComputeWidth(cell_);
     }
     store();
   }
@@ -212,7 +212,7 @@ class Importer {
   void number(double value) {
     cell_->iType = CELL_DOUBLE;
     cell_->dValue = LotusValueToSerial(value, cell_->dwFlags);
-    if (!CellIsDateTime(cell_->dwFlags)) LotusComputeWidth(cell_);
+    if (!CellIsDateTime(cell_->dwFlags)) CellComputeWidth(cell_);
     store();
   }
 
