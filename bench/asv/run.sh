@@ -9,6 +9,7 @@
 #   bench/asv/run.sh [tx26] [rows] [runs]
 set -euo pipefail
 TX26=$(realpath "${1:-build/tools/tx26/tx26}")
+source "$(dirname "$(realpath "$0")")/../lib.sh"
 ROWS=${2:-50000}
 RUNS=${3:-5}
 PY=/usr/bin/python3
@@ -43,30 +44,10 @@ with open("big.csv", "w", encoding="utf-8", newline="") as f:
 PY
 size=$(stat -c %s big.csv)
 
-# median wall time and the peak resident memory of that run, over RUNS runs
-measure() {
-  local out=$1; shift
-  : > times.txt
-  for _ in $(seq "$RUNS"); do
-    rm -rf "$out"
-    local t0 t1
-    t0=$(date +%s%N)
-    /usr/bin/time -f "%M" -o t.txt "$@" >/dev/null 2>err.txt || { echo "failed: $* ($(tail -3 err.txt))" >&2; return 1; }
-    t1=$(date +%s%N)
-    echo "$(( (t1 - t0) / 1000 )) $(tail -1 t.txt)" >> times.txt
-  done
-  [ -s "$out" ] || { echo "failed: $* wrote no $out" >&2; return 1; }
-  sort -n times.txt | awk -v n="$RUNS" 'NR == int((n + 1) / 2) { printf "%.3f %d\n", $1 / 1e6, $2 }'
-}
-
-declare -a names secs mems
-add() { names+=("$1"); secs+=("$2"); mems+=("$3"); }
-
 read -r s m < <(measure out.txt "$TX26" convert big.csv out.txt --from ISV --to TAB)
 add "tx26 convert ISV -> TAB" "$s" "$m"
 tx_lines=$(wc -l < out.txt)
 [ "$tx_lines" -eq $((ROWS + 1)) ] || { echo "tx26 wrote $tx_lines lines, expected $((ROWS + 1))"; exit 1; }
-tx_s=$s; tx_m=$m
 
 read -r s m < <(measure cat.csv sh -c 'cat big.csv > cat.csv')
 add "cat (floor)" "$s" "$m"
@@ -104,10 +85,4 @@ else
 fi
 
 printf 'input: %d rows x 10 columns, %d bytes; median of %d runs; peak RSS of that run\n' "$ROWS" "$size" "$RUNS"
-printf '%-44s %9s %11s %12s %12s\n' "conversion" "seconds" "peak KiB" "time ratio" "mem ratio"
-for i in "${!names[@]}"; do
-  awk -v n="${names[$i]}" -v s="${secs[$i]}" -v m="${mems[$i]}" -v ts="$tx_s" -v tm="$tx_m" 'BEGIN {
-    t = (s > 0 ? s : 0.001)
-    printf "%-44s %9.3f %11d %12s %12s\n", n, s, m, sprintf("%.2f", (ts > 0 ? ts : 0.001) / t), sprintf("%.2f", tm / m) }'
-done
-echo "ratios are tx26 / that row: below 1 means tx26 is faster or smaller"
+print_table
