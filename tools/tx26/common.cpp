@@ -41,7 +41,7 @@ const std::string *Args::Find(const std::string &name) const {
   return nullptr;
 }
 
-int ParseArgs(int argc, char **argv, const CommandSpec &spec, Args *args) {
+int ParseArgs(int argc, char **argv, const CommandSyntax &syntax, Args *args) {
   auto is_one_of = [](const std::vector<std::string> &list, const std::string &s) {
     return std::find(list.begin(), list.end(), s) != list.end();
   };
@@ -57,7 +57,7 @@ int ParseArgs(int argc, char **argv, const CommandSpec &spec, Args *args) {
       continue;
     }
     if (a == "--help" || a == "-h") {
-      PrintCommandUsage(spec.command, true);
+      PrintCommandUsage(syntax.command, true);
       return kExitOk;
     }
     std::string value;
@@ -68,20 +68,20 @@ int ParseArgs(int argc, char **argv, const CommandSpec &spec, Args *args) {
       has_value = true;
     }
     const std::string name = a.rfind("--", 0) == 0 ? a.substr(2) : std::string();
-    if (!name.empty() && is_one_of(spec.value_options, name)) {
+    if (!name.empty() && is_one_of(syntax.value_options, name)) {
       if (!has_value) {
-        if (i + 1 >= argc) return UsageError(spec.command, "option --" + name + " needs a value");
+        if (i + 1 >= argc) return UsageError(syntax.command, "option --" + name + " needs a value");
         value = argv[++i];
       }
       args->options.emplace_back(name, value);
-    } else if (!name.empty() && is_one_of(spec.flag_options, name) && !has_value) {
+    } else if (!name.empty() && is_one_of(syntax.flag_options, name) && !has_value) {
       args->options.emplace_back(name, std::string());
     } else {
-      return UsageError(spec.command, "unknown option " + std::string(argv[i]));
+      return UsageError(syntax.command, "unknown option " + std::string(argv[i]));
     }
   }
-  if (args->operands.size() < spec.min_operands || args->operands.size() > spec.max_operands)
-    return UsageError(spec.command, spec.operands_message);
+  if (args->operands.size() < syntax.min_operands || args->operands.size() > syntax.max_operands)
+    return UsageError(syntax.command, syntax.operands_message);
   return -1;
 }
 

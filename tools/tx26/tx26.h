@@ -32,7 +32,7 @@ struct Args {
 
 // What a command takes: options with a value, flag options, and how many
 // operands (with the message for a wrong count).
-struct CommandSpec {
+struct CommandSyntax {
   const char *command;
   std::vector<std::string> value_options;
   std::vector<std::string> flag_options;
@@ -41,11 +41,11 @@ struct CommandSpec {
 };
 
 // Splits argv after the command word. Anything starting with "-" that the
-// spec does not name is refused; "--" ends the options; "-" alone is an
+// syntax does not name is refused; "--" ends the options; "-" alone is an
 // operand. Returns -1 when the command is to run, or the exit code to
 // return at once: kExitOk after printing the help for --help, kExitUsage
 // after a usage error.
-int ParseArgs(int argc, char **argv, const CommandSpec &spec, Args *args);
+int ParseArgs(int argc, char **argv, const CommandSyntax &syntax, Args *args);
 
 // The format named by an option (in its registered spelling), or "" when
 // the option is not given. Returns -1, or kExitUsage after reporting an

@@ -169,11 +169,11 @@ def write_libreoffice(grid, outdir, tmp):
     jobs, errors = [], []
     for ext, sep in (('csv', 44), ('tsv', 9)):
         sub = os.path.join(tmp, 'lo-' + ext)
-        spec = '%s:Text - txt - csv (StarCalc):%d,34,76,1,,0,false,false,true' % (ext, sep)
+        lo_filter = '%s:Text - txt - csv (StarCalc):%d,34,76,1,,0,false,false,true' % (ext, sep)
 
-        def job(sub=sub, spec=spec, ext=ext):
+        def job(sub=sub, lo_filter=lo_filter, ext=ext):
             try:
-                soffice(src, sub, spec)
+                soffice(src, sub, lo_filter)
                 shutil.move(os.path.join(sub, 'sample.' + ext), os.path.join(outdir, 'libreoffice.' + ext))
             except Exception as e:  # reported after both ran
                 errors.append(str(e))
