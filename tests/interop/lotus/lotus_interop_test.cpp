@@ -38,7 +38,7 @@ using Grid = std::map<std::pair<int, int>, std::string>;
 // The non-empty fields of a CSV text by (row, column), rows from first_row.
 Grid CsvGrid(const std::string &text, size_t first_row = 0) {
   Grid g;
-  auto rows = ReadCsv(text);
+  auto rows = read_csv(text);
   for (size_t r = first_row; r < rows.size(); ++r)
     for (size_t c = 0; c < rows[r].size(); ++c)
       if (!rows[r][c].empty()) g[{int(r - first_row), int(c)}] = rows[r][c];

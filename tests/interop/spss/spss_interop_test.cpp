@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/converter/test_util.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -36,41 +37,6 @@ std::vector<std::string> SplitBlanks(const std::string &line) {
   std::vector<std::string> out;
   for (std::string t; in >> t;) out.push_back(t);
   return out;
-}
-
-// Rows of a CSV file (quoted fields, no line ends inside fields).
-std::vector<std::vector<std::string>> ReadCsv(const std::string &text) {
-  std::vector<std::vector<std::string>> rows;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::vector<std::string> row;
-    std::string field;
-    bool quoted = false;
-    for (size_t i = 0; i < line.size(); ++i) {
-      char c = line[i];
-      if (quoted) {
-        if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-          field += '"';
-          ++i;
-        } else if (c == '"') {
-          quoted = false;
-        } else {
-          field += c;
-        }
-      } else if (c == '"') {
-        quoted = true;
-      } else if (c == ',') {
-        row.push_back(field);
-        field.clear();
-      } else {
-        field += c;
-      }
-    }
-    row.push_back(field);
-    rows.push_back(row);
-  }
-  return rows;
 }
 
 // One value of the data set: a number, a text, or missing ("").
@@ -213,7 +179,7 @@ TEST_F(OurPortableFile, PsppReadsIt) {
   if (!Have("pspp-convert")) GTEST_SKIP() << "pspp-convert not installed (apt-get install pspp)";
   ASSERT_TRUE(Shell(dir_.path(), "pspp-convert w.por w.csv")) << vtest::ReadFile(dir_ / "peer.log");
   EXPECT_EQ(vtest::ReadFile(dir_ / "peer.log"), "");  // no warnings either
-  Compare(ReadCsv(vtest::ReadFile(dir_ / "w.csv")));
+  Compare(testfiles::read_csv(vtest::ReadFile(dir_ / "w.csv")));
 }
 
 TEST_F(OurPortableFile, RForeignReadsIt) {
@@ -227,6 +193,6 @@ TEST_F(OurPortableFile, RForeignReadsIt) {
                    "l <- attr(d, 'variable.labels')\n"
                    "writeLines(paste(names(l), l, sep = '='), 'labels.txt')\n");
   ASSERT_TRUE(Shell(dir_.path(), "Rscript read.R")) << vtest::ReadFile(dir_ / "peer.log");
-  Compare(ReadCsv(vtest::ReadFile(dir_ / "w.csv")));
+  Compare(testfiles::read_csv(vtest::ReadFile(dir_ / "w.csv")));
   EXPECT_EQ(vtest::ReadFile(dir_ / "labels.txt"), "ID=Case identifier\nNAME=Person name\nX=\nBIG=\n");
 }

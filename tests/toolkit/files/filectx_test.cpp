@@ -2,7 +2,6 @@
 // cell store with its cursor, and column and row attributes.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 
 #include "test_filter.h"
 #include "toolkit/system/system.h"
+#include "tests/support/files.h"
 #include "tx26wd16.h"
 
 namespace {
@@ -72,15 +72,7 @@ class Files : public ::testing::Test {
     ::setenv("TEMP", dir.c_str(), 1);
     ::unsetenv("TMP");
   }
-  size_t TempFiles() const {
-    size_t n = 0;
-    if (DIR *d = ::opendir(temp_.c_str())) {
-      while (dirent *e = ::readdir(d))
-        if (e->d_name[0] != '.') ++n;
-      ::closedir(d);
-    }
-    return n;
-  }
+  size_t TempFiles() const { return testfiles::count_files(temp_); }
   static int16_t Error() {
     int16_t code = -1;
     TSYSGETERRORCODE(&code);

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/toolkit/storage/test_files.h"
+#include "tests/support/files.h"
 #include "tx26wd16.h"
 
 namespace asvtest {
@@ -90,11 +90,7 @@ class AsvTest : public ::testing::Test {
   }
 
   // Files left in the pool directory.
-  size_t TempFiles() const {
-    std::error_code ec;
-    auto it = std::filesystem::directory_iterator(temp_, ec);
-    return ec ? 0 : size_t(std::distance(it, std::filesystem::directory_iterator()));
-  }
+  size_t TempFiles() const { return testfiles::count_files(temp_); }
   std::string Path(const std::string &name) const { return dir_.file(name); }
 
   // Reads a file with the named format ("" guesses) and the given flags.

@@ -222,7 +222,7 @@ TEST_F(WksCorpus, CellsAgreeWithGnumeric) {
       }
     }
     int compared = 0, infinities = 0;
-    auto grid = ReadCsv(csv);
+    auto grid = read_csv(csv);
     for (size_t r = 0; r < grid.size(); ++r) {
       for (size_t c = 0; c < grid[r].size(); ++c) {
         const std::string &want = grid[r][c];

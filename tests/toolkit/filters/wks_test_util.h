@@ -3,7 +3,6 @@
 // test-owned directory.
 #pragma once
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
 #include "tx26wd16.h"
 
 namespace wkstest {
@@ -131,40 +131,7 @@ inline std::string ReadFile(const std::string &path) {
   return s.str();
 }
 
-// Rows of a CSV text: fields split at commas, quoted fields (with doubled
-// quotes and line ends inside), lines ended by LF or CR LF.
-inline std::vector<std::vector<std::string>> ReadCsv(const std::string &text) {
-  std::vector<std::vector<std::string>> rows(1);
-  std::string field;
-  bool quoted = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-        field += '"';
-        ++i;
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        field += c;
-      }
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == ',') {
-      rows.back().push_back(field);
-      field.clear();
-    } else if (c == '\n') {
-      rows.back().push_back(field);
-      field.clear();
-      rows.emplace_back();
-    } else if (c != '\r') {
-      field += c;
-    }
-  }
-  if (!field.empty() || !rows.back().empty()) rows.back().push_back(field);
-  if (rows.back().empty()) rows.pop_back();
-  return rows;
-}
+using testfiles::read_csv;
 
 inline void WriteFile(const std::string &path, const Bytes &b) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(b.data()), std::streamsize(b.size()));
@@ -242,15 +209,7 @@ class LotusTest : public ::testing::Test {
     std::string cmd = "rm -rf '" + dir_ + "'";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
   }
-  size_t TempFiles() const {
-    size_t n = 0;
-    if (DIR *d = ::opendir(temp_.c_str())) {
-      while (dirent *e = ::readdir(d))
-        if (e->d_name[0] != '.') ++n;
-      ::closedir(d);
-    }
-    return n;
-  }
+  size_t TempFiles() const { return testfiles::count_files(temp_); }
   static int16_t Error() {
     int16_t code = -1;
     TSYSGETERRORCODE(&code);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/toolkit/storage/readline_model.h"
-#include "tests/toolkit/storage/test_files.h"
+#include "tests/support/files.h"
 #include "toolkit/storage/bfile.h"
 #include "tx26wd16.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/toolkit/storage/test_files.h"
+#include "tests/support/files.h"
 #include "toolkit/storage/portable.h"
 #include "tx26wd16.h"
 

@@ -7,7 +7,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "tests/toolkit/storage/test_files.h"
+#include "tests/support/files.h"
 #include "toolkit/storage/platform.h"
 #include "tx26wd16.h"
 

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/toolkit/storage/test_files.h"
+#include "tests/support/files.h"
 #include "tx26wd16.h"
 
 TEST(Threads, TemporaryNamesAreDistinct) {

@@ -1,4 +1,5 @@
-// Small helpers for tests that work with real files.
+// Small helpers for tests that work with real files, shared by every
+// test folder.
 #pragma once
 
 #include <cstdlib>
@@ -6,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace testfiles {
 
@@ -64,5 +66,49 @@ class EnvVar {
   std::string name_, old_;
   bool had_ = false;
 };
+
+// The number of entries in a directory (0 when it cannot be read): tests
+// check that no pool file is left behind.
+inline size_t count_files(const std::string &dir) {
+  std::error_code ec;
+  auto it = std::filesystem::directory_iterator(dir, ec);
+  return ec ? 0 : size_t(std::distance(it, std::filesystem::directory_iterator()));
+}
+
+// Rows of a CSV text as peers write it: fields split at commas, quoted
+// fields (with doubled quotes and line ends inside), lines ended by LF or
+// CR LF.
+inline std::vector<std::vector<std::string>> read_csv(const std::string &text) {
+  std::vector<std::vector<std::string>> rows(1);
+  std::string field;
+  bool quoted = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+        field += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        field += c;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      rows.back().push_back(field);
+      field.clear();
+    } else if (c == '\n') {
+      rows.back().push_back(field);
+      field.clear();
+      rows.emplace_back();
+    } else if (c != '\r') {
+      field += c;
+    }
+  }
+  if (!field.empty() || !rows.back().empty()) rows.back().push_back(field);
+  if (rows.back().empty()) rows.pop_back();
+  return rows;
+}
 
 }  // namespace testfiles
