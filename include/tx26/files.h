@@ -135,6 +135,8 @@ TX26_API int16_t TFILEABORTPROCESS(FILECTX *ctx, int16_t flag, uint32_t mode);
    then loads the cell at the new place: 1 inside the active size, 0
    outside (not an error). */
 TX26_API int16_t TFILESETCURSOR(FILECTX *ctx, int32_t row, int16_t col, int16_t plane);
+/* The cursor's place; given TFILE_CELL(&cell), that record's row, column
+   and plane (1). */
 TX26_API int16_t TFILEGETCURSOR(FILECTX *ctx, int32_t *row, int16_t *col, int16_t *plane);
 
 /* The cursor cell (or a CELLREC given as TFILE_CELL(&cell)). */

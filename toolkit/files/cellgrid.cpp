@@ -5,6 +5,7 @@
 
 #include "toolkit/files/filectx.h"
 #include "toolkit/files/sysapi.h"
+#include "toolkit/storage/le.h"
 #include "toolkit/storage/portable.h"
 #include "tx26/core.h"
 
@@ -21,22 +22,6 @@ enum : size_t {
   kOffValue = 18,
 };
 
-void Put16(uint8_t *p, uint16_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-void Put32(uint8_t *p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-void Put64(uint8_t *p, uint64_t v) {
-  for (int i = 0; i < 8; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-uint16_t Get16(const uint8_t *p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t Get32(const uint8_t *p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-uint64_t Get64(const uint8_t *p) { return uint64_t(Get32(p)) | (uint64_t(Get32(p + 4)) << 32); }
-
 // The context itself, or null for a null pointer or a cell record.
 FILECTX *AsContext(FILECTX *p) { return FileIsContext(p) ? p : nullptr; }
 
@@ -50,16 +35,17 @@ bool InsideLimits(int32_t row, int16_t col) {
   return uint32_t(row) < uint32_t(TX_MAX_ROWS) && uint16_t(col) < uint16_t(TX_MAX_COLS);
 }
 
-// The cell of a value call: null after reporting 147 (no cell, or a
-// required argument missing) or 162 (the cell has another type).
+// The cell of a value call: null after reporting TX26_ERR_ARGUMENT (no cell,
+// or a required argument missing) or TX26_ERR_TYPE_MISMATCH (the cell has
+// another type).
 CELLREC *TypedCell(FILECTX *ctx, const void *arg, int16_t type) {
   CELLREC *c = FileGetCell(ctx);
   if (!c || !arg) {
-    FileReport(147);
+    SysReportError(TX26_ERR_ARGUMENT);
     return nullptr;
   }
   if (c->iType != type) {
-    FileReport(162);
+    SysReportError(TX26_ERR_TYPE_MISMATCH);
     return nullptr;
   }
   return c;
@@ -84,7 +70,7 @@ void SetColSlot(COLATTR &slot, int col, int16_t type, int16_t width, int16_t dec
 // the cell.
 int16_t StoreFailed(FILECTX *ctx, int16_t code) {
   TFILEABORTPROCESS(ctx, 1, TXA_SILENT);
-  return FileReport(code);
+  return SysReportError(code);
 }
 
 // A new pool block holding text and its NUL; 0 after reporting.
@@ -92,13 +78,13 @@ uint32_t NewTextBlock(FILECTX *ctx, const char *text, int16_t *err) {
   const size_t n = strnlen(text, TX_CELL_TEXT - 1);
   const uint32_t h = MPOOLALLOC(ctx->hPool, uint16_t(n + 1));
   if (!h) {
-    *err = 90;
+    *err = TX26_ERR_MEMORY;
     return 0;
   }
   auto *p = static_cast<char *>(MPOOLLOCK(ctx->hPool, h));
   if (!p) {
     MPOOLFREE(ctx->hPool, h);
-    *err = 122;
+    *err = TX26_ERR_MEMORY_FAILURE;
     return 0;
   }
   std::memcpy(p, text, n);
@@ -119,7 +105,7 @@ int16_t GridStore(FILECTX *ctx, const CELLREC *cell) {
   uint32_t block = existing;
   if (!block && !(block = MPOOLALLOC(pool, kStoredCellSize))) {
     if (text) MPOOLFREE(pool, text);
-    return StoreFailed(ctx, 90);
+    return StoreFailed(ctx, TX26_ERR_MEMORY);
   }
   auto undo = [&](int16_t code) {
     if (text) MPOOLFREE(pool, text);
@@ -127,24 +113,24 @@ int16_t GridStore(FILECTX *ctx, const CELLREC *cell) {
     return StoreFailed(ctx, code);
   };
   auto *p = static_cast<uint8_t *>(MPOOLLOCK(pool, block));
-  if (!p) return undo(122);
+  if (!p) return undo(TX26_ERR_MEMORY_FAILURE);
   uint32_t old_text = 0;
-  if (existing && int16_t(Get16(p + kOffType)) == CELL_TEXT) old_text = Get32(p + kOffValue);
-  Put32(p + kOffRow, uint32_t(cell->lRow));
-  Put16(p + kOffCol, uint16_t(cell->iCol));
-  Put16(p + kOffType, uint16_t(cell->iType));
-  Put16(p + kOffWidth, uint16_t(cell->iWidth));
-  Put16(p + kOffDecimals, uint16_t(cell->iDecimals));
-  Put32(p + kOffFlags, cell->dwFlags);
+  if (existing && int16_t(GetU16(p + kOffType)) == CELL_TEXT) old_text = GetU32(p + kOffValue);
+  PutU32(p + kOffRow, uint32_t(cell->lRow));
+  PutU16(p + kOffCol, uint16_t(cell->iCol));
+  PutU16(p + kOffType, uint16_t(cell->iType));
+  PutU16(p + kOffWidth, uint16_t(cell->iWidth));
+  PutU16(p + kOffDecimals, uint16_t(cell->iDecimals));
+  PutU32(p + kOffFlags, cell->dwFlags);
   switch (cell->iType) {
-    case CELL_SHORT: Put64(p + kOffValue, uint16_t(cell->iValue)); break;
-    case CELL_DOUBLE: Put64(p + kOffValue, std::bit_cast<uint64_t>(cell->dValue)); break;
-    case CELL_TEXT: Put64(p + kOffValue, text); break;
-    default: Put64(p + kOffValue, 0); break;
+    case CELL_SHORT: PutU64(p + kOffValue, uint16_t(cell->iValue)); break;
+    case CELL_DOUBLE: PutDouble(p + kOffValue, cell->dValue); break;
+    case CELL_TEXT: PutU64(p + kOffValue, text); break;
+    default: PutU64(p + kOffValue, 0); break;
   }
   MPOOLUNLOCK(pool, block);
   if (!existing && !MGRIDSETHANDLE(ctx->hGridPool, ctx->hGrid, cell->lRow, uint16_t(cell->iCol), 0, block))
-    return undo(90);
+    return undo(TX26_ERR_MEMORY);
   if (old_text) MPOOLFREE(pool, old_text);
   return 1;
 }
@@ -157,11 +143,11 @@ CELLREC *FileGetCell(void *p) {
 }
 
 int16_t FileStoreCell(FILECTX *ctx, const CELLREC *cell) {
-  if (!ctx || !cell) return FileReport(147);
+  if (!ctx || !cell) return SysReportError(TX26_ERR_ARGUMENT);
   if (ctx->wPlanesUsed == 0) ctx->wPlanesUsed = 1;
   if (!InsideLimits(cell->lRow, cell->iCol)) {
     TFILEABORTPROCESS(ctx, 1, TXA_SILENT);
-    return FileReport(161);
+    return SysReportError(TX26_ERR_LIMIT_EXCEEDED);
   }
   if (cell->lRow + 1 > ctx->lActiveRows) ctx->lActiveRows = cell->lRow + 1;
   if (cell->iCol + 1 > ctx->wActiveCols) ctx->wActiveCols = uint16_t(cell->iCol + 1);
@@ -179,12 +165,12 @@ int16_t FileStoreCell(FILECTX *ctx, const CELLREC *cell) {
     r = FileNotifyCallback(ctx, TXE_STORE, reinterpret_cast<intptr_t>(ctx));
   }
   if (ctx->dwFlags & TXF_NOSTORE) return r;
-  if (!ctx->hPool || !ctx->hGrid) return StoreFailed(ctx, 90);
+  if (!ctx->hPool || !ctx->hGrid) return StoreFailed(ctx, TX26_ERR_MEMORY);
   return GridStore(ctx, cell);
 }
 
 int16_t FileFetchCell(FILECTX *ctx, CELLREC *cell) {
-  if (!ctx || !cell) return FileReport(147);
+  if (!ctx || !cell) return SysReportError(TX26_ERR_ARGUMENT);
   if (uint32_t(cell->lRow) >= uint32_t(ctx->lActiveRows) || uint16_t(cell->iCol) >= ctx->wActiveCols) return 0;
   cell->iType = CELL_EMPTY;
   int16_t r = 0;
@@ -201,16 +187,16 @@ int16_t FileFetchCell(FILECTX *ctx, CELLREC *cell) {
   const uint32_t block = MGRIDGETHANDLE(ctx->hGridPool, ctx->hGrid, cell->lRow, uint16_t(cell->iCol), 0);
   if (!block) return 1;
   auto *p = static_cast<const uint8_t *>(MPOOLLOCK(ctx->hPool, block));
-  if (!p) return FileReport(122);
-  cell->iType = int16_t(Get16(p + kOffType));
-  cell->iWidth = int16_t(Get16(p + kOffWidth));
-  cell->iDecimals = int16_t(Get16(p + kOffDecimals));
-  cell->dwFlags = Get32(p + kOffFlags);
+  if (!p) return SysReportError(TX26_ERR_MEMORY_FAILURE);
+  cell->iType = int16_t(GetU16(p + kOffType));
+  cell->iWidth = int16_t(GetU16(p + kOffWidth));
+  cell->iDecimals = int16_t(GetU16(p + kOffDecimals));
+  cell->dwFlags = GetU32(p + kOffFlags);
   uint32_t text = 0;
   switch (cell->iType) {
-    case CELL_SHORT: cell->iValue = int16_t(Get16(p + kOffValue)); break;
-    case CELL_DOUBLE: cell->dValue = std::bit_cast<double>(Get64(p + kOffValue)); break;
-    case CELL_TEXT: text = Get32(p + kOffValue); break;
+    case CELL_SHORT: cell->iValue = int16_t(GetU16(p + kOffValue)); break;
+    case CELL_DOUBLE: cell->dValue = GetDouble(p + kOffValue); break;
+    case CELL_TEXT: text = GetU32(p + kOffValue); break;
     default: cell->iType = CELL_EMPTY; break;
   }
   MPOOLUNLOCK(ctx->hPool, block);
@@ -218,7 +204,7 @@ int16_t FileFetchCell(FILECTX *ctx, CELLREC *cell) {
     cell->szText[0] = '\0';
     if (text) {
       const auto *t = static_cast<const char *>(MPOOLLOCK(ctx->hPool, text));
-      if (!t) return FileReport(122);
+      if (!t) return SysReportError(TX26_ERR_MEMORY_FAILURE);
       W_STRMEMCPY(cell->szText, t, TX_CELL_TEXT);
       MPOOLUNLOCK(ctx->hPool, text);
     }
@@ -234,19 +220,19 @@ int16_t FileSetAllColAttributes(FILECTX *ctx, int16_t type, int16_t width, int16
 }
 
 int16_t CellSetText(CELLREC *cell, const char *text) {
-  if (!cell || !text) return FileReport(147);
+  if (!cell || !text) return SysReportError(TX26_ERR_ARGUMENT);
   W_STRMEMCPY(cell->szText, text, TX_CELL_TEXT);
   return 1;
 }
 
 int16_t CellGetText(const CELLREC *cell, char *buffer, uint16_t size) {
-  if (!cell || !buffer) return FileReport(147);
+  if (!cell || !buffer) return SysReportError(TX26_ERR_ARGUMENT);
   W_STRMEMCPY(buffer, cell->szText, size < TX_CELL_TEXT ? size : uint16_t(TX_CELL_TEXT));
   return 1;
 }
 
 int16_t CellGetTextSize(const CELLREC *cell, int16_t *size) {
-  if (!cell || !size) return FileReport(147);
+  if (!cell || !size) return SysReportError(TX26_ERR_ARGUMENT);
   *size = int16_t(strnlen(cell->szText, TX_CELL_TEXT - 1) + 1);
   return 1;
 }
@@ -256,7 +242,7 @@ int16_t CellIsEmpty(const CELLREC *cell) { return !cell || cell->iType == CELL_E
 extern "C" {
 
 TX26_API int16_t TFILESETCURSOR(FILECTX *ctx, int32_t row, int16_t col, int16_t plane) {
-  if (!(ctx = AsContext(ctx))) return FileReport(147);
+  if (!(ctx = AsContext(ctx))) return SysReportError(TX26_ERR_ARGUMENT);
   if (ctx->iCursorChanged) {
     // Cleared first: a callback that moves the cursor stores nothing twice.
     ctx->iCursorChanged = 0;
@@ -274,17 +260,20 @@ TX26_API int16_t TFILESETCURSOR(FILECTX *ctx, int32_t row, int16_t col, int16_t 
 }
 
 TX26_API int16_t TFILEGETCURSOR(FILECTX *ctx, int32_t *row, int16_t *col, int16_t *plane) {
-  if (!(ctx = AsContext(ctx))) return FileReport(147);
-  if (row) *row = ctx->cellCursor.lRow;
-  if (col) *col = ctx->cellCursor.iCol;
-  if (plane) *plane = ctx->cellCursor.iPlane;
+  // Like the other get calls, a CELLREC may stand in for the context: its
+  // own place is read.
+  const CELLREC *c = FileGetCell(ctx);
+  if (!c) return SysReportError(TX26_ERR_ARGUMENT);
+  if (row) *row = c->lRow;
+  if (col) *col = c->iCol;
+  if (plane) *plane = c->iPlane;
   return 1;
 }
 
 TX26_API int16_t TFILECELLSETATTRIBUTES(FILECTX *ctx, int16_t type, int16_t width, int16_t decimals,
                                         uint32_t flags) {
   CELLREC *c = FileGetCell(ctx);
-  if (!c) return FileReport(147);
+  if (!c) return SysReportError(TX26_ERR_ARGUMENT);
   c->iType = type;
   c->iWidth = width;
   c->iDecimals = decimals;
@@ -296,7 +285,7 @@ TX26_API int16_t TFILECELLSETATTRIBUTES(FILECTX *ctx, int16_t type, int16_t widt
 TX26_API int16_t TFILECELLGETATTRIBUTES(FILECTX *ctx, int16_t *type, int16_t *width, int16_t *decimals,
                                         uint32_t *flags) {
   const CELLREC *c = FileGetCell(ctx);
-  if (!c) return FileReport(147);
+  if (!c) return SysReportError(TX26_ERR_ARGUMENT);
   if (type) *type = c->iType;
   if (width) *width = c->iWidth;
   if (decimals) *decimals = c->iDecimals;
@@ -349,25 +338,25 @@ TX26_API int16_t TFILECELLGETALPHA(FILECTX *ctx, char *buffer, uint16_t size) {
 
 TX26_API int16_t TFILECELLSETDATE(FILECTX *ctx, int16_t day, int16_t month, int16_t year) {
   CELLREC *c = FileGetCell(ctx);
-  if (!c) return FileReport(147);
+  if (!c) return SysReportError(TX26_ERR_ARGUMENT);
   return DateSetSerial(&c->dValue, day, month, year);
 }
 
 TX26_API int16_t TFILECELLGETDATE(FILECTX *ctx, int16_t *day, int16_t *month, int16_t *year) {
   const CELLREC *c = FileGetCell(ctx);
-  if (!c) return FileReport(147);
+  if (!c) return SysReportError(TX26_ERR_ARGUMENT);
   return DateGetParts(&c->dValue, day, month, year);
 }
 
 TX26_API int16_t TFILECELLSETTIME(FILECTX *ctx, int16_t seconds, int16_t minutes, int16_t hours) {
   CELLREC *c = FileGetCell(ctx);
-  if (!c) return FileReport(147);
+  if (!c) return SysReportError(TX26_ERR_ARGUMENT);
   return TimeSetSerial(&c->dValue, seconds, minutes, hours);
 }
 
 TX26_API int16_t TFILECELLGETTIME(FILECTX *ctx, int16_t *seconds, int16_t *minutes, int16_t *hours) {
   const CELLREC *c = FileGetCell(ctx);
-  if (!c) return FileReport(147);
+  if (!c) return SysReportError(TX26_ERR_ARGUMENT);
   return TimeGetParts(&c->dValue, seconds, minutes, hours);
 }
 
@@ -378,7 +367,7 @@ TX26_API int16_t TFILECELLGETASSTRING(FILECTX *ctx, char *buffer, uint16_t size)
 TX26_API int16_t TFILECOLSETATTRIBUTES(FILECTX *ctx, uint16_t col, int16_t type, int16_t width, int16_t decimals,
                                        uint32_t flags, const char *name) {
   if (!(ctx = AsContext(ctx))) return 0;
-  if (col >= TX_MAX_COLS) return FileReport(70);
+  if (col >= TX_MAX_COLS) return SysReportError(TX26_ERR_COLUMN_LIMITS);
   SetColSlot(ctx->aColAttr[col], col, type, width, decimals, flags, name);
   return 1;
 }
@@ -386,7 +375,7 @@ TX26_API int16_t TFILECOLSETATTRIBUTES(FILECTX *ctx, uint16_t col, int16_t type,
 TX26_API int16_t TFILECOLGETATTRIBUTES(FILECTX *ctx, uint16_t col, int16_t *type, int16_t *width,
                                        int16_t *decimals, uint32_t *flags, char *name, uint16_t size) {
   if (!(ctx = AsContext(ctx))) return 0;
-  if (col >= TX_MAX_COLS) return FileReport(70);
+  if (col >= TX_MAX_COLS) return SysReportError(TX26_ERR_COLUMN_LIMITS);
   if (col >= ctx->wActiveCols) return 0;
   const COLATTR &slot = ctx->aColAttr[col];
   if (type) *type = slot.iType;
@@ -399,7 +388,7 @@ TX26_API int16_t TFILECOLGETATTRIBUTES(FILECTX *ctx, uint16_t col, int16_t *type
 
 TX26_API int16_t TFILEROWSETATTRIBUTES(FILECTX *ctx, int32_t row, int16_t value) {
   if (!(ctx = AsContext(ctx)) || !(ctx->dwFlags & TXF_ROWATTR)) return 0;
-  if (uint32_t(row) >= uint32_t(TX_MAX_ROWS)) return FileReport(154);
+  if (uint32_t(row) >= uint32_t(TX_MAX_ROWS)) return SysReportError(TX26_ERR_ROW_BEYOND);
   const uint8_t bit = uint8_t(1u << (row & 7));
   if (value)
     ctx->abRowAttr[row >> 3] |= bit;
@@ -410,8 +399,8 @@ TX26_API int16_t TFILEROWSETATTRIBUTES(FILECTX *ctx, int32_t row, int16_t value)
 
 TX26_API int16_t TFILEROWGETATTRIBUTES(FILECTX *ctx, int32_t row, int16_t *value) {
   if (!(ctx = AsContext(ctx)) || !(ctx->dwFlags & TXF_ROWATTR)) return 0;
-  if (uint32_t(row) >= uint32_t(TX_MAX_ROWS)) return FileReport(154);
-  if (!value) return FileReport(147);
+  if (uint32_t(row) >= uint32_t(TX_MAX_ROWS)) return SysReportError(TX26_ERR_ROW_BEYOND);
+  if (!value) return SysReportError(TX26_ERR_ARGUMENT);
   *value = (ctx->abRowAttr[row >> 3] >> (row & 7)) & 1 ? 20 : 0;
   return 1;
 }

@@ -279,9 +279,9 @@ void CellText(const CELLREC *cell, char *work, size_t size) {
 }  // namespace
 
 int16_t CellGetAsString(const CELLREC *cell, char *buffer, uint16_t size) {
-  if (!cell || !buffer) return FileReport(147);
+  if (!cell || !buffer) return SysReportError(TX26_ERR_ARGUMENT);
   char *work = static_cast<char *>(COREALLOCPTR(kTextFormSize, 0, nullptr, 0));
-  if (!work) return FileReport(90);
+  if (!work) return SysReportError(TX26_ERR_MEMORY);
   CellText(cell, work, kTextFormSize);
   W_STRMEMCPY(buffer, work, size < kTextFormSize ? size : uint16_t(kTextFormSize));
   COREFREEPTR(work);
@@ -289,7 +289,7 @@ int16_t CellGetAsString(const CELLREC *cell, char *buffer, uint16_t size) {
 }
 
 int16_t CellDoubleToShort(CELLREC *cell) {
-  if (!cell) return FileReport(147);
+  if (!cell) return SysReportError(TX26_ERR_ARGUMENT);
   const double v = cell->dValue;
   if (cell->iType == CELL_DOUBLE && !(cell->dwFlags & (CELLF_SCIENTIFIC | CELLF_CURRENCY)) &&
       cell->iDecimals == 0 && v >= -32768.0 && v <= 32767.0 && v == std::trunc(v)) {
@@ -300,7 +300,7 @@ int16_t CellDoubleToShort(CELLREC *cell) {
 }
 
 int16_t CellShortToDouble(CELLREC *cell) {
-  if (!cell) return FileReport(147);
+  if (!cell) return SysReportError(TX26_ERR_ARGUMENT);
   if (cell->iType == CELL_SHORT && !(cell->dwFlags & CELLF_BOOL) && cell->iDecimals > 0) {
     cell->iType = CELL_DOUBLE;
     cell->dValue = cell->iValue;
@@ -309,7 +309,7 @@ int16_t CellShortToDouble(CELLREC *cell) {
 }
 
 int16_t CellComputeWidth(CELLREC *cell) {
-  if (!cell) return FileReport(147);
+  if (!cell) return SysReportError(TX26_ERR_ARGUMENT);
   const uint32_t flags = cell->dwFlags;
   const double value = cell->iType == CELL_SHORT ? double(cell->iValue) : cell->dValue;
   uint16_t w = uint16_t(cell->iWidth);

@@ -44,7 +44,8 @@ int16_t NumFormatGrouped(const double *value, uint16_t decimals, char *buffer, s
 int16_t NumFormatCurrency(const double *value, uint16_t decimals, char *buffer, size_t size);
 
 // The text form of a cell (at most 1023 characters), cut to size - 1.
-// 147 for a null cell or buffer, 90 when the work buffer cannot be had.
+// TX26_ERR_ARGUMENT for a null cell or buffer, TX26_ERR_MEMORY when the
+// work buffer cannot be had.
 int16_t CellGetAsString(const CELLREC *cell, char *buffer, uint16_t size);
 
 // Sets width and decimals of a numeric cell (0 = free on input) and may
@@ -59,7 +60,7 @@ int16_t CellDoubleToShort(CELLREC *cell);
 // CELL_DOUBLE of the same value.
 int16_t CellShortToDouble(CELLREC *cell);
 
-// Text of a cell record (147 for a null record or text). The text is cut
+// Text of a cell record (TX26_ERR_ARGUMENT for a null record or text). The text is cut
 // to 511 characters; CellGetText copies at most 512 bytes.
 int16_t CellSetText(CELLREC *cell, const char *text);
 int16_t CellGetText(const CELLREC *cell, char *buffer, uint16_t size);

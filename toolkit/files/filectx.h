@@ -76,12 +76,13 @@ int16_t FilePoolCreate(FILECTX *ctx);
 // Calls the application's callback with the event; 0 without callback mode.
 int16_t FileNotifyCallback(FILECTX *ctx, int16_t event, intptr_t param);
 // 0 while the file is not aborted; then 1 on every call, each time
-// reporting 146 unless the abort is silent. Filters ask before each cell.
+// reporting TX26_ERR_CALLBACK_ABORTED unless the abort is silent. Filters ask before each cell.
 int16_t FileIsAborted(FILECTX *ctx);
 
 // Keeps a cell from an import: in the grid and, in callback mode, shown to
 // the application (TXE_STORE). A cell outside the grid's limits, or one the
-// pool has no room for, aborts the file silently and gives 0 (161, 90).
+// pool has no room for, aborts the file silently and gives 0 (TX26_ERR_LIMIT_EXCEEDED,
+// TX26_ERR_MEMORY).
 int16_t FileStoreCell(FILECTX *ctx, const CELLREC *cell);
 // Fills cell (row and column set) for an export: 0 outside the active size,
 // else 1 with the stored cell or an empty one (TXE_FETCH in callback mode).

@@ -39,7 +39,7 @@ void FileRelease(FILECTX *ctx) {
 // Undoes an open that failed before the application saw the open event:
 // no export (there is nothing to write) and no close event.
 int16_t FileOpenFailed(FILECTX **out, FILECTX *ctx, int16_t code) {
-  FileReport(code);
+  SysReportError(code);
   FileRelease(ctx);
   *out = nullptr;
   return 0;
@@ -52,9 +52,9 @@ int16_t CopyPrintText(char *field, const char *text) {
 
 // The first checks of every open call: 0 after reporting.
 int16_t OpenArguments(FILECTX **out, const char *name) {
-  if (!out) return FileReport(147);
+  if (!out) return SysReportError(TX26_ERR_ARGUMENT);
   *out = nullptr;
-  return UsableName(name) ? 1 : FileReport(13);
+  return UsableName(name) ? 1 : SysReportError(TX26_ERR_FILE_NAME);
 }
 
 // The last step of every open call: the mode and the callback flag added.
@@ -66,8 +66,8 @@ int16_t OpenResolved(FILECTX **out, const char *name, int16_t filter, int16_t fo
 }
 
 int16_t ResolveFormat(const char *format, int16_t *filter, int16_t *index) {
-  if (!FormatLookup(format, filter, index) || *index == -1) return FileReport(50);
-  if (*filter == -1) return FileReport(31);
+  if (!FormatLookup(format, filter, index) || *index == -1) return SysReportError(TX26_ERR_FORMAT_NAME);
+  if (*filter == -1) return SysReportError(TX26_ERR_FILTER_INDEX);
   return 1;
 }
 
@@ -75,7 +75,7 @@ int16_t ResolveFormat(const char *format, int16_t *filter, int16_t *index) {
 
 int16_t FileNotifyCallback(FILECTX *ctx, int16_t event, intptr_t param) {
   if (!ctx || !(ctx->dwFlags & TXF_CALLBACK)) return 0;
-  if (!ctx->lpfnCallback) return FileReport(130);
+  if (!ctx->lpfnCallback) return SysReportError(TX26_ERR_CALLBACK_FAILED);
   if (ctx->dwFlags & TXF_LONGCALLBACK) {
     auto proc = ProcCast<TFILECALLBACKLONG>(ctx->lpfnCallback);
     return SysCallApplication(proc, event, param, int32_t(0), int32_t(0));
@@ -85,7 +85,7 @@ int16_t FileNotifyCallback(FILECTX *ctx, int16_t event, intptr_t param) {
 
 int16_t FileIsAborted(FILECTX *ctx) {
   if (!ctx || ctx->iAbort == 0) return 0;
-  if (!(ctx->dwAbortMode & TXA_SILENT)) FileReport(146);
+  if (!(ctx->dwAbortMode & TXA_SILENT)) SysReportError(TX26_ERR_CALLBACK_ABORTED);
   return 1;
 }
 
@@ -93,28 +93,28 @@ int16_t FilePoolCreate(FILECTX *ctx) {
   if (ctx->dwFlags & TXF_NOSTORE) return 1;
   const int16_t slot = SysClientSlot();
   uint32_t options = 0;
-  if (slot < 0 || !SysClientOptions(slot, &options)) return FileReport(140);
+  if (slot < 0 || !SysClientOptions(slot, &options)) return SysReportError(TX26_ERR_INIT_EXIT_MISMATCH);
   SysPoolClass pc;
-  if (!SysPoolClassOf(options, &pc)) return FileReport(12);
+  if (!SysPoolClassOf(options, &pc)) return SysReportError(TX26_ERR_OPEN_FLAGS);
   MPOOL *pool = nullptr;
   if (!MPOOLNEW(&pool, pc.page_size, pc.page_limit, pc.cache_pages, 0, nullptr, 0, 0) || !pool)
-    return FileReport(120);
+    return SysReportError(TX26_ERR_POOL_NEW);
   ctx->hPool = ctx->hGridPool = pool;
-  if (!(ctx->hGrid = MGRIDNEW(pool))) return FileReport(121);
+  if (!(ctx->hGrid = MGRIDNEW(pool))) return SysReportError(TX26_ERR_TABLE_NEW);
   return 1;
 }
 
 int16_t FileOpen(FILECTX **out, const char *name, int16_t filter, int16_t format, uint32_t flags,
                  TFILECALLBACK callback) {
-  if (!out) return FileReport(147);
+  if (!out) return SysReportError(TX26_ERR_ARGUMENT);
   *out = nullptr;
   const int16_t slot = SysClientSlot();
-  if (slot < 0) return FileReport(152);
-  if (!(flags & (TXF_READ | TXF_WRITE))) return FileReport(12);
-  if (!UsableName(name)) return FileReport(13);
+  if (slot < 0) return SysReportError(TX26_ERR_CLIENT_INDEX);
+  if (!(flags & (TXF_READ | TXF_WRITE))) return SysReportError(TX26_ERR_OPEN_FLAGS);
+  if (!UsableName(name)) return SysReportError(TX26_ERR_FILE_NAME);
 
   auto *ctx = static_cast<FILECTX *>(COREALLOCPTR(sizeof(FILECTX), 0, nullptr, 0));
-  if (!ctx) return FileReport(90);
+  if (!ctx) return SysReportError(TX26_ERR_MEMORY);
   *out = ctx;
   ctx->wMagic = kFileCtxMagic;
   ctx->iClient = slot;
@@ -126,12 +126,12 @@ int16_t FileOpen(FILECTX **out, const char *name, int16_t filter, int16_t format
   FileSetAllColAttributes(ctx, 0, 0, 0, 0, nullptr);
   // The row attribute bits are clear: the context is allocated zero-filled.
 
-  if (!FilePoolCreate(ctx)) return FileOpenFailed(out, ctx, 153);
+  if (!FilePoolCreate(ctx)) return FileOpenFailed(out, ctx, TX26_ERR_TEMP_FILE);
   uint32_t caps = 0, work = 0;
-  if (!FilterGetCaps(filter, &caps) || !FilterGetContextSize(filter, &work)) return FileOpenFailed(out, ctx, 124);
+  if (!FilterGetCaps(filter, &caps) || !FilterGetContextSize(filter, &work)) return FileOpenFailed(out, ctx, TX26_ERR_FILTER);
   if (work > 0) {
     if (work > 0xFFFF || !(ctx->lpWork = COREALLOCPTR(uint16_t(work), 0, nullptr, 0)))
-      return FileOpenFailed(out, ctx, 90);
+      return FileOpenFailed(out, ctx, TX26_ERR_MEMORY);
   }
   if (caps & 0x20)
     ctx->dwFlags |= TXF_CAPS_20;
@@ -160,10 +160,10 @@ extern "C" {
 TX26_API int16_t TFILEOPENREADEX(FILECTX **out, const char *name, const char *format, uint32_t flags,
                                  TFILECALLBACK callback) {
   if (!OpenArguments(out, name)) return 0;
-  if (!BFILEEXISTS(name, 0)) return FileReport(10);
+  if (!BFILEEXISTS(name, 0)) return SysReportError(TX26_ERR_FILE_OPEN);
   int16_t filter = -1, index = -1;
   if (!format || !format[0]) {
-    if (!FormatGuess(name, &filter, &index)) return FileReport(15);
+    if (!FormatGuess(name, &filter, &index)) return SysReportError(TX26_ERR_GUESS_FAILED);
   } else if (!ResolveFormat(format, &filter, &index)) {
     return 0;
   }
@@ -182,7 +182,7 @@ TX26_API int16_t TFILEOPENIMPORTCB(FILECTX **out, const char *name, const char *
 TX26_API int16_t TFILEOPENWRITEEX(FILECTX **out, const char *name, const char *format, uint32_t flags,
                                   TFILECALLBACK callback) {
   if (!OpenArguments(out, name)) return 0;
-  if (!format) return FileReport(50);
+  if (!format) return SysReportError(TX26_ERR_FORMAT_NAME);
   int16_t filter = -1, index = -1;
   if (!ResolveFormat(format, &filter, &index)) return 0;
   return OpenResolved(out, name, filter, index, flags, TXF_WRITE, callback);
@@ -198,7 +198,7 @@ TX26_API int16_t TFILEOPENEXPORTCB(FILECTX **out, const char *name, const char *
 }
 
 TX26_API int16_t TFILECLOSE(FILECTX *ctx) {
-  if (!FileIsContext(ctx)) return FileReport(147);
+  if (!FileIsContext(ctx)) return SysReportError(TX26_ERR_ARGUMENT);
   // A context left open when the registry went away (after the last
   // TSYSEXIT) has no filter to write it; its pool file still goes.
   if (FilterRegistered(ctx->iFilter)) {
@@ -222,7 +222,7 @@ TX26_API int16_t TFILEGETINFO(FILECTX *ctx, char *filename, char *filtername, ch
 
 TX26_API int16_t TFILESETACTIVESIZE(FILECTX *ctx, int32_t rows, uint16_t cols, uint16_t planes) {
   if (!FileIsContext(ctx)) return 0;
-  if (uint32_t(rows) > uint32_t(TX_MAX_ROWS) || cols > TX_MAX_COLS || planes > 1) return FileReport(161);
+  if (uint32_t(rows) > uint32_t(TX_MAX_ROWS) || cols > TX_MAX_COLS || planes > 1) return SysReportError(TX26_ERR_LIMIT_EXCEEDED);
   ctx->lActiveRows = rows;
   ctx->wActiveCols = cols;
   ctx->wPlanesUsed = planes;
@@ -258,7 +258,7 @@ TX26_API int16_t TFILEGETPRINTFOOTER(FILECTX *ctx, char *buffer, uint16_t size) 
 }
 
 TX26_API int16_t TFILEABORTPROCESS(FILECTX *ctx, int16_t flag, uint32_t mode) {
-  if (!FileIsContext(ctx)) return FileReport(147);
+  if (!FileIsContext(ctx)) return SysReportError(TX26_ERR_ARGUMENT);
   ctx->iAbort = flag;
   ctx->dwAbortMode = mode;
   return 1;

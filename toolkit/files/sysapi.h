@@ -5,5 +5,3 @@
 
 #include "toolkit/system/registry.h"
 #include "toolkit/system/system.h"
-
-inline int16_t FileReport(int16_t code) { return SysReportError(code); }

@@ -1,6 +1,6 @@
 #include "toolkit/filters/conventions.h"
 
-#include <bit>
+#include <climits>
 
 #include "toolkit/system/system.h"
 #include "tx26/core.h"
@@ -9,7 +9,7 @@ FilterDataFile::FilterDataFile(FILECTX *ctx, uint32_t mode) : ctx_(ctx) {
   ctx_->hFile = nullptr;
   if (!BFILECREATE(&ctx_->hFile, ctx_->szFileName, mode)) {
     ctx_->hFile = nullptr;
-    SysReportError(10);
+    SysReportError(TX26_ERR_FILE_OPEN);
   }
 }
 
@@ -18,9 +18,33 @@ FilterDataFile::~FilterDataFile() {
   ctx_->hFile = nullptr;
 }
 
+FilterProbe::FilterProbe(const char *name) {
+  if (!name || !BFILECREATE(&file_, name, BFILE_READ)) {
+    file_ = nullptr;
+    SysReportError(TX26_ERR_FILE_OPEN);
+  }
+}
+
+FilterProbe::~FilterProbe() {
+  if (file_) BFILECLOSE(file_);
+}
+
+bool FilterProbe::read(void *buf, size_t n) { return file_ && FilterReadExact(file_, buf, n); }
+
+FilterJob::FilterJob(FILECTX *ctx) : ctx_(ctx), cell_(ctx ? sizeof(CELLREC) : 0) {
+  if (!ctx_) SysReportError(TX26_ERR_ARGUMENT);
+}
+
+bool FilterJob::open(uint32_t mode) {
+  if (!ok()) return false;
+  data_.emplace(ctx_, mode);
+  return data_->ok();
+}
+
 FilterBlock::FilterBlock(size_t size) : p_(nullptr) {
+  if (size == 0) return;  // nothing asked for (a job without a context)
   if (size <= 0xFFFF) p_ = COREALLOCPTR(uint16_t(size), 0, nullptr, 0);
-  if (!p_) SysReportError(90);
+  if (!p_) SysReportError(TX26_ERR_MEMORY);
 }
 
 FilterBlock::~FilterBlock() { COREFREEPTR(p_); }
@@ -29,7 +53,7 @@ FilterOutput::FilterOutput(BFILE *file, size_t capacity) : file_(file), buf_(nul
   buf_ = capacity <= 0xFFFF ? static_cast<char *>(COREALLOCPTR(uint16_t(capacity), 0, nullptr, 0)) : nullptr;
   if (!buf_) {
     cap_ = 0;
-    SysReportError(90);
+    SysReportError(TX26_ERR_MEMORY);
   }
 }
 
@@ -40,8 +64,10 @@ void FilterOutput::write_out(const void *data, size_t n) {
   int32_t done = 0;
   if (!BFILEWRITE(file_, data, int32_t(n), &done) || size_t(done) != n) {
     failed_ = true;
-    SysReportError(125);
+    SysReportError(TX26_ERR_DISK_SPACE);
+    return;
   }
+  written_ += int64_t(n);
 }
 
 void FilterOutput::put(const void *data, size_t n) {
@@ -77,21 +103,34 @@ void FilterOutput::put_zeros(size_t n) {
   }
 }
 
+bool FilterOutput::patch(int64_t at, const void *data, size_t n) {
+  if (failed_) return false;
+  if (at < 0 || at + int64_t(n) > position()) return false;
+  const auto *bytes = static_cast<const uint8_t *>(data);
+  // The part still in the buffer is changed there; the part already
+  // written is rewritten in place, and the file goes back to its end.
+  if (at + int64_t(n) > written_) {
+    const int64_t from = at > written_ ? at : written_;
+    std::memcpy(buf_ + (from - written_), bytes + (from - at), size_t(at + int64_t(n) - from));
+    if (from == at) return true;
+    n = size_t(from - at);
+  }
+  int32_t pos = 0;
+  int32_t done = 0;
+  const bool ok = at <= INT32_MAX && written_ <= INT32_MAX && BFileSeek(file_, int32_t(at), 0, &pos) &&
+                  BFILEWRITE(file_, bytes, int32_t(n), &done) && size_t(done) == n &&
+                  BFileSeek(file_, int32_t(written_), 0, &pos);
+  if (!ok) {
+    failed_ = true;
+    SysReportError(TX26_ERR_DISK_SPACE);
+  }
+  return ok;
+}
+
 bool FilterOutput::flush() {
   if (buf_ && fill_) write_out(buf_, fill_);
   fill_ = 0;
   return !failed_;
-}
-
-double GetDouble(const uint8_t *p) {
-  uint64_t u = 0;
-  for (int i = 7; i >= 0; --i) u = (u << 8) | p[i];
-  return std::bit_cast<double>(u);
-}
-
-void PutDouble(uint8_t *p, double v) {
-  uint64_t u = std::bit_cast<uint64_t>(v);
-  for (int i = 0; i < 8; ++i) p[i] = uint8_t(u >> (8 * i));
 }
 
 bool FilterReadExact(BFILE *file, void *buf, size_t n) {

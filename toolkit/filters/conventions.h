@@ -1,15 +1,19 @@
-// What every format filter shares, so that no filter copies it: the data
-// file in the context's slot, opened with the right mode and closed on
-// every way out; the abort rule; the export's cell loop; buffered output
-// whose failures are not lost; little-endian fields of binary records.
+// What every format filter shares, so that no filter copies it: the start
+// and end of its entry points (a file probed for detection, the data file
+// of an import or export opened with the right mode and closed on every way
+// out, the export's finish), the abort rule, the export's cell loop,
+// buffered output whose failures are not lost. Little-endian fields come
+// from toolkit/storage/le.h.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "toolkit/files/filectx.h"
 #include "toolkit/storage/bfile.h"
+#include "toolkit/storage/le.h"
 
 // BFILECREATE modes of the data files.
 constexpr uint32_t kTextRead = 0x00010001u;    // ASV, DIF, SYLK
@@ -19,7 +23,7 @@ constexpr uint32_t kBinaryWrite = 0x00008002u;
 
 // The data file of one import or export. The constructor clears the
 // context's file slot and opens the context's file name into it (a refused
-// open reports 10); the destructor closes it and clears the slot, so every
+// open reports TX26_ERR_FILE_OPEN); the destructor closes it and clears the slot, so every
 // way out of an entry point closes the file.
 class FilterDataFile {
  public:
@@ -35,8 +39,26 @@ class FilterDataFile {
   FILECTX *ctx_;
 };
 
+// A file opened for detection (IsFileThisFormat), closed on every way out.
+// A refused open reports TX26_ERR_FILE_OPEN (see ok()).
+class FilterProbe {
+ public:
+  explicit FilterProbe(const char *name);
+  ~FilterProbe();
+  FilterProbe(const FilterProbe &) = delete;
+  FilterProbe &operator=(const FilterProbe &) = delete;
+
+  bool ok() const { return file_ != nullptr; }
+  BFILE *file() const { return file_; }
+  // The next n bytes: false when the file ends (or fails) first.
+  bool read(void *buf, size_t n);
+
+ private:
+  BFILE *file_ = nullptr;
+};
+
 // A zero-filled block from COREALLOCPTR that is freed on every way out.
-// A failed allocation reports 90; test ok() (or the pointer) after.
+// A failed allocation reports TX26_ERR_MEMORY; test ok() (or the pointer) after.
 class FilterBlock {
  public:
   explicit FilterBlock(size_t size);
@@ -50,6 +72,33 @@ class FilterBlock {
 
  private:
   void *p_;
+};
+
+// The start of an import or export entry point: a null context is
+// refused (TX26_ERR_ARGUMENT), the cell record is allocated
+// (TX26_ERR_MEMORY); ok() tells. The data file is opened by open(), which
+// an export calls only after the checks that can refuse it, so a refused
+// export leaves an existing target as it was. The file is closed on every
+// way out.
+class FilterJob {
+ public:
+  explicit FilterJob(FILECTX *ctx);
+  FilterJob(const FilterJob &) = delete;
+  FilterJob &operator=(const FilterJob &) = delete;
+
+  bool ok() const { return ctx_ != nullptr && cell_.ok(); }
+  // Opens the context's data file with the mode (kTextRead ...); false
+  // after reporting TX26_ERR_FILE_OPEN.
+  bool open(uint32_t mode);
+
+  FILECTX *ctx() const { return ctx_; }
+  CELLREC *cell() const { return cell_.as<CELLREC>(); }
+  BFILE *file() const { return data_ ? data_->file() : nullptr; }
+
+ private:
+  FILECTX *ctx_;
+  FilterBlock cell_;
+  std::optional<FilterDataFile> data_;
 };
 
 // The abort rule: filters ask before each cell (import: before it is built;
@@ -89,7 +138,7 @@ int16_t FilterExportCells(FILECTX *ctx, CELLREC *cell, OnCell &&on_cell, OnRowEn
 }
 
 // Output of an export gathered in a buffer and written in large pieces.
-// The first failed write reports 125 ("No Disk Space.") and makes failed()
+// The first failed write reports TX26_ERR_DISK_SPACE ("No Disk Space.") and makes failed()
 // true; later writes are dropped, so the export can finish its loop and
 // still return 0.
 class FilterOutput {
@@ -99,7 +148,7 @@ class FilterOutput {
   FilterOutput(const FilterOutput &) = delete;
   FilterOutput &operator=(const FilterOutput &) = delete;
 
-  // False when the buffer could not be allocated (90 reported).
+  // False when the buffer could not be allocated (TX26_ERR_MEMORY reported).
   bool ok() const { return buf_ != nullptr; }
   bool failed() const { return failed_; }
 
@@ -116,6 +165,16 @@ class FilterOutput {
   }
   void put_double(double v);
   void put_zeros(size_t n);
+  // The 4-byte header of a binary record: opcode, data length.
+  void put_record(uint16_t opcode, uint16_t length) {
+    put_u16(opcode);
+    put_u16(length);
+  }
+  // The file offset of the next byte put (the output starts at offset 0).
+  int64_t position() const { return written_ + int64_t(fill_); }
+  // Overwrites n bytes put earlier at offset at (a table written first and
+  // filled in at the end); false when that part cannot be written.
+  bool patch(int64_t at, const void *data, size_t n);
   // Writes what the buffer holds; false when that (or an earlier write) failed.
   bool flush();
 
@@ -125,24 +184,21 @@ class FilterOutput {
   BFILE *file_;
   char *buf_;
   size_t cap_, fill_ = 0;
+  int64_t written_ = 0;  // bytes handed to the file
   bool failed_ = false;
 };
 
-// Little-endian fields of binary records.
-inline uint16_t GetU16(const uint8_t *p) { return uint16_t(p[0] | (p[1] << 8)); }
-inline int16_t GetI16(const uint8_t *p) { return int16_t(GetU16(p)); }
-inline uint32_t GetU32(const uint8_t *p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+// The end of an export after its cell loop (result: the loop's): after an
+// abort nothing more is written and the abort's result is returned; after
+// a failed loop or write, 0; otherwise trailer() puts the closing records
+// and the buffer is written out: 1, or 0 when a write failed.
+template <class Trailer>
+int16_t FilterFinishExport(FILECTX *ctx, FilterOutput &out, int16_t result, Trailer &&trailer) {
+  if (ctx->iAbort) return FilterAbortResult(ctx);
+  if (result != 1 || out.failed()) return 0;
+  trailer();
+  return out.flush() ? 1 : 0;
 }
-double GetDouble(const uint8_t *p);
-inline void PutU16(uint8_t *p, uint16_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-inline void PutU32(uint8_t *p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-void PutDouble(uint8_t *p, double v);
 
 // Reads exactly n bytes at the current position: false on a short read.
 bool FilterReadExact(BFILE *file, void *buf, size_t n);

@@ -11,7 +11,7 @@ FilterRecordReader::FilterRecordReader(BFILE *file, size_t capacity) : file_(fil
   if (capacity >= 8 && capacity <= 0xFFFF)
     buf_ = static_cast<uint8_t *>(COREALLOCPTR(uint16_t(capacity), 0, nullptr, 0));
   if (!buf_) {
-    SysReportError(90);
+    SysReportError(TX26_ERR_MEMORY);
     return;
   }
   cap_ = capacity;
@@ -67,4 +67,18 @@ bool FilterRecordReader::seek(int64_t position) {
   pos_ = len_ = 0;
   eof_ = false;
   return true;
+}
+
+FilterRecordReader::Peek FilterRecordReader::next_if(uint16_t opcode, uint16_t max_length, const uint8_t **data,
+                                                     uint16_t *length) {
+  const int64_t mark = tell();
+  uint16_t op = 0, len = 0;
+  if (header(&op, &len) && op == opcode && len < max_length) {
+    if (const uint8_t *p = this->data(len)) {
+      *data = p;
+      *length = len;
+      return Peek::Found;
+    }
+  }
+  return seek(mark) ? Peek::Absent : Peek::Failed;
 }

@@ -8,13 +8,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "toolkit/filters/conventions.h"
 #include "toolkit/storage/bfile.h"
+#include "toolkit/system/system.h"
 
 class FilterRecordReader {
  public:
   // The buffer (capacity bytes from COREALLOCPTR, at most 65,535) must
   // hold the longest record the filter reads with its header; a failed
-  // allocation reports 90 (see ok()).
+  // allocation reports TX26_ERR_MEMORY (see ok()).
   explicit FilterRecordReader(BFILE *file, size_t capacity = 32768);
   ~FilterRecordReader();
   FilterRecordReader(const FilterRecordReader &) = delete;
@@ -32,6 +34,14 @@ class FilterRecordReader {
   // is then unspecified: go back with seek().
   const uint8_t *data(size_t length);
 
+  // The record after the current one, taken only when it has the opcode,
+  // a length below max_length and all its data (the look-ahead of a
+  // formula for its string value): Found with *data and *length set.
+  // Otherwise the reader goes back to where it was: Absent, or Failed when
+  // it cannot.
+  enum class Peek { Found, Absent, Failed };
+  Peek next_if(uint16_t opcode, uint16_t max_length, const uint8_t **data, uint16_t *length);
+
   // The file position of the next byte, and a move to a position noted
   // with tell() (false when the file cannot be positioned there).
   int64_t tell() const { return base_ + int64_t(pos_); }
@@ -48,3 +58,61 @@ class FilterRecordReader {
   size_t pos_ = 0, len_ = 0;
   bool eof_ = false, failed_ = false;
 };
+
+// What a filter's record handler answers: go on, the sheet is complete
+// (result 1), or the import failed (result 0, the reason reported).
+enum class RecordStep { Next, Done, Failed };
+
+// Reports TX26_ERR_DATA_CORRUPT: a record that does not hold what it must.
+inline RecordStep RecordCorrupt() {
+  SysReportError(TX26_ERR_DATA_CORRUPT);
+  return RecordStep::Failed;
+}
+
+// How a filter's record stream is judged.
+struct RecordRules {
+  // A record of this length or more is refused (TX26_ERR_RECORD_LENGTH);
+  // the import then ends with too_long_result.
+  uint16_t max_length;
+  int16_t too_long_result;
+  // The bytes a record with this opcode must hold to be read (0: any);
+  // a shorter one is corrupt. Null: no check.
+  uint16_t (*min_length)(uint16_t opcode);
+};
+
+// The end of a record stream: 1 at the end of the file (a sheet without an
+// end record is accepted, as is a last record cut short), 0 after
+// reporting TX26_ERR_DATA_CORRUPT when the file could not be read.
+inline int16_t RecordStreamEnd(const FilterRecordReader &in) {
+  return in.failed() ? SysReportError(TX26_ERR_DATA_CORRUPT) : 1;
+}
+
+// The import loop of the binary worksheet filters: before each record the
+// abort rule and a cleared cell record; then the header and the data,
+// judged by the rules, and on_record(opcode, data, length) with the whole
+// record. Returns the import's result.
+template <class OnRecord>
+int16_t FilterRecordLoop(FILECTX *ctx, FilterRecordReader &in, CELLREC *cell, const RecordRules &rules,
+                         OnRecord &&on_record) {
+  for (;;) {
+    if (FilterAborted(ctx)) return FilterAbortResult(ctx);
+    FilterClearCell(cell);
+    uint16_t opcode, length;
+    if (!in.header(&opcode, &length)) return RecordStreamEnd(in);
+    if (length >= rules.max_length) {
+      SysReportError(TX26_ERR_RECORD_LENGTH);
+      return rules.too_long_result;
+    }
+    const uint8_t *data = in.data(length);
+    if (!data) return RecordStreamEnd(in);
+    if (rules.min_length && length < rules.min_length(opcode)) return SysReportError(TX26_ERR_DATA_CORRUPT);
+    switch (on_record(opcode, data, length)) {
+      case RecordStep::Next:
+        break;
+      case RecordStep::Done:
+        return 1;
+      case RecordStep::Failed:
+        return 0;
+    }
+  }
+}

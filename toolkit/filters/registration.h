@@ -49,5 +49,5 @@ int16_t FilterInitFromTable(int16_t mode, const FilterRegistration &reg, FilterI
 // ("WKS_InitFilter" finds WKS_INITFILTER); null when there is none.
 FilterProc FilterFindExport(const char *name);
 
-// Import and export of a filter that is not built yet: reports 124, gives 0.
+// Import and export of a filter that is not built yet: reports TX26_ERR_FILTER, gives 0.
 int16_t FilterNotBuilt();

@@ -9,7 +9,7 @@ static_assert(kTextLineChunk <= 0xFFFF, "COREALLOCPTR takes a 16-bit size");
 
 TextLineReader::TextLineReader(BFILE *file)
     : file_(file), buf_(static_cast<char *>(COREALLOCPTR(uint16_t(kTextLineChunk), 0, nullptr, 0))) {
-  if (!buf_) SysReportError(90);
+  if (!buf_) SysReportError(TX26_ERR_MEMORY);
 }
 
 TextLineReader::~TextLineReader() { COREFREEPTR(buf_); }

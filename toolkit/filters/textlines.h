@@ -21,7 +21,7 @@ constexpr size_t kTextLineChunk = 32768;
 class TextLineReader {
  public:
   // Reads from the file's current position. A failed allocation of the
-  // buffer reports 90; test ok() after.
+  // buffer reports TX26_ERR_MEMORY; test ok() after.
   explicit TextLineReader(BFILE *file);
   ~TextLineReader();
   TextLineReader(const TextLineReader &) = delete;

@@ -27,15 +27,15 @@ constexpr uint32_t kFreshEntry = kNoSlot << 4;
 
 // ---- page image access -------------------------------------------------
 
-inline uint16_t pg(const uint8_t *img, PageField f) { return ld16(img + f); }
-inline void set_pg(uint8_t *img, PageField f, uint32_t v) { st16(img + f, v); }
+inline uint16_t pg(const uint8_t *img, PageField f) { return GetU16(img + f); }
+inline void set_pg(uint8_t *img, PageField f, uint32_t v) { PutU16(img + f, v); }
 inline uint8_t *data_of(uint8_t *img) { return img + kPageHeaderSize; }
 
 // Block header at data-area offset o.
-inline uint16_t bsize(const uint8_t *data, uint32_t o) { return ld16(data + o); }
-inline uint16_t bnext(const uint8_t *data, uint32_t o) { return ld16(data + o + 2); }
-inline void set_bsize(uint8_t *data, uint32_t o, uint32_t v) { st16(data + o, v); }
-inline void set_bnext(uint8_t *data, uint32_t o, uint32_t v) { st16(data + o + 2, v); }
+inline uint16_t bsize(const uint8_t *data, uint32_t o) { return GetU16(data + o); }
+inline uint16_t bnext(const uint8_t *data, uint32_t o) { return GetU16(data + o + 2); }
+inline void set_bsize(uint8_t *data, uint32_t o, uint32_t v) { PutU16(data + o, v); }
+inline void set_bnext(uint8_t *data, uint32_t o, uint32_t v) { PutU16(data + o + 2, v); }
 
 inline bool start_bit(const uint8_t *starts, uint32_t o) { return starts[o >> 3] & (1u << (o & 7)); }
 inline void set_start(uint8_t *starts, uint32_t o) { starts[o >> 3] |= uint8_t(1u << (o & 7)); }
@@ -45,7 +45,7 @@ inline uint32_t data_size(const MPOOL *p) { return uint32_t(p->wPageSize) + kBlo
 inline uint16_t starts_size(const MPOOL *p) { return uint16_t((data_size(p) + 7) / 8); }
 inline int32_t page_offset(const MPOOL *p, int page) { return int32_t(p->wHeaderSize) + page * p->lPageBlockSize; }
 
-inline void stamp(uint8_t *img) { st32(img + kPgAge, g_age_clock.fetch_add(1, std::memory_order_relaxed)); }
+inline void stamp(uint8_t *img) { PutU32(img + kPgAge, g_age_clock.fetch_add(1, std::memory_order_relaxed)); }
 
 inline void note_free(MPOOL *p, int page, const uint8_t *img) {
   uint32_t &e = p->aPageTable[page];
@@ -129,7 +129,7 @@ void evict(MPOOL *p) {
     for (int i = 0; i < p->iNumPagesInCache; ++i) {
       const uint8_t *img = p->aCache[i].image;
       if (pg(img, kPgLockCount) != 0) continue;
-      uint32_t age = ld32(img + kPgAge);
+      uint32_t age = GetU32(img + kPgAge);
       if (best < 0 || age < best_age) {
         best = i;
         best_age = age;
@@ -321,19 +321,19 @@ void write_header(MPOOL *p) {
   auto *buf = static_cast<uint8_t *>(COREALLOCPTR(p->wHeaderSize, 0, nullptr, 0));
   if (!buf) return;
   uint8_t *q = buf;
-  st16(q, p->wPageSize), q += 2;
-  st32(q, uint32_t(p->lPageBlockSize)), q += 4;
-  st16(q, uint16_t(p->iMaxTotalPages)), q += 2;
-  st16(q, uint16_t(p->iMaxCachePages)), q += 2;
-  st16(q, uint16_t(p->iNumPagesInCache)), q += 2;
-  st16(q, uint16_t(p->iLastAllocatedPage)), q += 2;
-  st16(q, p->wFlags), q += 2;
-  st16(q, p->wHeaderSize), q += 2;
-  st32(q, p->hTable), q += 4;
+  PutU16(q, p->wPageSize), q += 2;
+  PutU32(q, uint32_t(p->lPageBlockSize)), q += 4;
+  PutU16(q, uint16_t(p->iMaxTotalPages)), q += 2;
+  PutU16(q, uint16_t(p->iMaxCachePages)), q += 2;
+  PutU16(q, uint16_t(p->iNumPagesInCache)), q += 2;
+  PutU16(q, uint16_t(p->iLastAllocatedPage)), q += 2;
+  PutU16(q, p->wFlags), q += 2;
+  PutU16(q, p->wHeaderSize), q += 2;
+  PutU32(q, p->hTable), q += 4;
   std::memcpy(q, p->szFileName, sizeof p->szFileName), q += sizeof p->szFileName;
   std::memcpy(q, p->szPoolName, sizeof p->szPoolName), q += sizeof p->szPoolName;
-  st32(q, 0), q += 4;  // hFile
-  for (uint32_t e : p->aPageTable) st32(q, e), q += 4;
+  PutU32(q, 0), q += 4;  // hFile
+  for (uint32_t e : p->aPageTable) PutU32(q, e), q += 4;
   // The cache table and the spare bytes stay zero.
   int32_t done = 0;
   if (BFileSeek(p->hFile, 0, 0, nullptr)) BFILEWRITE(p->hFile, buf, p->wHeaderSize, &done);
@@ -515,7 +515,7 @@ void MPoolDump(HMPOOL p, std::FILE *out) {
     put_line(out, "wNumTotalBlocks = %ld wNumFreeBlock = %ld\n", long(pg(img, kPgTotalBlocks)),
              long(pg(img, kPgFreeBlocks)));
     put_line(out, "\tiPageNo        =%d\n", int(pg(img, kPgNo)));
-    put_line(out, "\tdwAge          =%ld\n", long(ld32(img + kPgAge)));
+    put_line(out, "\tdwAge          =%ld\n", long(GetU32(img + kPgAge)));
     static const struct {
       const char *name;
       PageField field;

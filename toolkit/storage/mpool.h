@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "toolkit/storage/bfile.h"
+#include "toolkit/storage/le.h"
 #include "tx26/pool.h"
 
 namespace mpool {
@@ -47,21 +48,6 @@ enum PageField : int {
   kPgState = 18,
   kPgReserved = 20,   // 4 bytes
 };
-
-inline uint16_t ld16(const uint8_t *p) { return uint16_t(p[0] | (p[1] << 8)); }
-inline uint32_t ld32(const uint8_t *p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-inline void st16(uint8_t *p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-inline void st32(uint8_t *p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-  p[2] = uint8_t(v >> 16);
-  p[3] = uint8_t(v >> 24);
-}
 
 // One page in memory: its image, a bitmap with one bit per data-area byte
 // marking where block headers begin (so a handle can be checked to name a

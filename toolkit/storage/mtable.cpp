@@ -7,8 +7,6 @@
 
 #include "toolkit/storage/mpool.h"
 
-using mpool::ld32;
-using mpool::st32;
 using namespace mtable;
 
 namespace {
@@ -35,8 +33,8 @@ bool lock_table(HMPOOL pool, HMBLOCK h, Table *t, uint64_t limit = kNoLimit) {
   uint16_t size = 0;
   t->block = static_cast<uint8_t *>(PoolLockBlock(pool, h, &size));
   if (!t->block) return false;
-  t->slots = ld32(t->block);
-  t->range = ld32(t->block + 4);
+  t->slots = GetU32(t->block);
+  t->range = GetU32(t->block + 4);
   if (size < kTableHeaderSize || t->slots == 0 || t->slots > kMaxSlots || table_block_size(t->slots) > size ||
       t->range >= limit) {
     MPOOLUNLOCK(pool, h);
@@ -48,7 +46,7 @@ bool lock_table(HMPOOL pool, HMBLOCK h, Table *t, uint64_t limit = kNoLimit) {
 // Reads slot i (0 when the index is beyond the slots).
 bool read_slot(HMPOOL pool, HMBLOCK h, uint32_t i, Table *t, uint32_t *value) {
   if (!lock_table(pool, h, t)) return false;
-  *value = i < t->slots ? ld32(t->slot(i)) : 0;
+  *value = i < t->slots ? GetU32(t->slot(i)) : 0;
   MPOOLUNLOCK(pool, h);
   return true;
 }
@@ -57,7 +55,7 @@ bool write_slot(HMPOOL pool, HMBLOCK h, uint32_t i, uint32_t value) {
   Table t;
   if (!lock_table(pool, h, &t)) return false;
   const bool ok = i < t.slots;
-  if (ok) st32(t.slot(i), value);
+  if (ok) PutU32(t.slot(i), value);
   MPOOLUNLOCK(pool, h);
   return ok;
 }
@@ -69,13 +67,13 @@ bool set_value(HMPOOL pool, HMBLOCK h, uint32_t index, uint32_t value, uint64_t 
   if (!lock_table(pool, h, &t, limit)) return false;
   if (t.leaf()) {
     const bool ok = index < t.slots;
-    if (ok) st32(t.slot(index), value);
+    if (ok) PutU32(t.slot(index), value);
     MPOOLUNLOCK(pool, h);
     return ok;
   }
   q = index / t.slots;
   r = index % t.slots;
-  if (q < t.slots) sub = ld32(t.slot(q));
+  if (q < t.slots) sub = GetU32(t.slot(q));
   MPOOLUNLOCK(pool, h);
   if (q >= t.slots) return false;
   if (sub) return set_value(pool, sub, r, value, t.range);
@@ -120,7 +118,7 @@ void for_each(HMPOOL pool, HMBLOCK h, void (*fn)(uint32_t, void *), void *user, 
   for (uint32_t base = 0; base < slots; base += kChunk) {
     const uint32_t n = slots - base < kChunk ? slots - base : kChunk;
     if (!lock_table(pool, h, &t)) return;
-    for (uint32_t i = 0; i < n; ++i) values[i] = ld32(t.slot(base + i));
+    for (uint32_t i = 0; i < n; ++i) values[i] = GetU32(t.slot(base + i));
     MPOOLUNLOCK(pool, h);
     for (uint32_t i = 0; i < n; ++i) {
       if (!values[i]) continue;
@@ -150,8 +148,8 @@ TX26_API HMBLOCK MTABLENEW(HMPOOL pool, uint32_t range, uint32_t slots) {
   // A reused block holds its old bytes.
   auto *b = static_cast<uint8_t *>(MPOOLLOCK(pool, h));
   if (!b) return MPOOLFREE(pool, h);
-  st32(b, slots);
-  st32(b + 4, range);
+  PutU32(b, slots);
+  PutU32(b + 4, range);
   std::memset(b + kTableHeaderSize, 0, size - kTableHeaderSize);
   MPOOLUNLOCK(pool, h);
   return h;
@@ -169,12 +167,12 @@ TX26_API uint32_t MTABLEGETHANDLE(HMPOOL pool, HMBLOCK table, uint32_t index) {
     Table t;
     if (!lock_table(pool, h, &t, limit)) return 0;
     if (t.leaf()) {
-      const uint32_t v = index < t.slots ? ld32(t.slot(index)) : 0;
+      const uint32_t v = index < t.slots ? GetU32(t.slot(index)) : 0;
       MPOOLUNLOCK(pool, h);
       return v;
     }
     const uint32_t q = index / t.slots;
-    const uint32_t next = q < t.slots ? ld32(t.slot(q)) : 0;
+    const uint32_t next = q < t.slots ? GetU32(t.slot(q)) : 0;
     index %= t.slots;
     limit = t.range;
     MPOOLUNLOCK(pool, h);

@@ -11,7 +11,7 @@ namespace {
 
 uint32_t Slot(HMPOOL p, HMBLOCK t, uint32_t i) {
   auto *b = static_cast<uint8_t *>(MPOOLLOCK(p, t));
-  uint32_t v = ld32(b + 8 + 4 * i);
+  uint32_t v = GetU32(b + 8 + 4 * i);
   MPOOLUNLOCK(p, t);
   return v;
 }

@@ -183,7 +183,7 @@ TEST_F(MPool, EvictOneTakesTheOldestUnlockedPage) {
   EXPECT_TRUE(p->aPageTable[2] & kInMemory);
   // The cache table has no gaps and the entries name their slots.
   for (int i = 0; i < p->iNumPagesInCache; ++i) {
-    int page = ld16(p->aCache[i].image + kPgNo);
+    int page = GetU16(p->aCache[i].image + kPgNo);
     EXPECT_EQ(entry_slot(p->aPageTable[page]), uint32_t(i));
   }
   EXPECT_EQ(entry_slot(p->aPageTable[1]), kNoSlot);
@@ -263,37 +263,37 @@ TEST_F(MPool, TempFileLifeAndLayout) {
   const int hs = 12590 + 4 * 2, pbs = 1024 + 28;
   ASSERT_EQ(f.size(), size_t(hs + pbs));
   const uint8_t *q = f.data();
-  EXPECT_EQ(ld16(q + 0), 1024);       // wPageSize
-  EXPECT_EQ(ld32(q + 2), 1052u);      // lPageBlockSize
-  EXPECT_EQ(ld16(q + 6), 8);          // iMaxTotalPages
-  EXPECT_EQ(ld16(q + 8), 2);          // iMaxCachePages
-  EXPECT_EQ(ld16(q + 10), 0);         // iNumPagesInCache, all unloaded
-  EXPECT_EQ(ld16(q + 12), 0);         // iLastAllocatedPage
-  EXPECT_EQ(ld16(q + 14), 1);         // wFlags
-  EXPECT_EQ(ld16(q + 16), hs);        // wHeaderSize
-  EXPECT_EQ(ld32(q + 18), 0u);        // hTable
+  EXPECT_EQ(GetU16(q + 0), 1024);       // wPageSize
+  EXPECT_EQ(GetU32(q + 2), 1052u);      // lPageBlockSize
+  EXPECT_EQ(GetU16(q + 6), 8);          // iMaxTotalPages
+  EXPECT_EQ(GetU16(q + 8), 2);          // iMaxCachePages
+  EXPECT_EQ(GetU16(q + 10), 0);         // iNumPagesInCache, all unloaded
+  EXPECT_EQ(GetU16(q + 12), 0);         // iLastAllocatedPage
+  EXPECT_EQ(GetU16(q + 14), 1);         // wFlags
+  EXPECT_EQ(GetU16(q + 16), hs);        // wHeaderSize
+  EXPECT_EQ(GetU32(q + 18), 0u);        // hTable
   EXPECT_STREQ(reinterpret_cast<const char *>(q + 22), kept.c_str());
   EXPECT_EQ(q[278], 0);               // szPoolName
-  EXPECT_EQ(ld32(q + 294), 0u);       // hFile, written as 0
-  EXPECT_EQ(ld32(q + 298), 0x03F4C002u);  // page 0: exists, slot 0xC00, 1012 bytes free
-  EXPECT_EQ(ld32(q + 302), 0x0000C000u);  // page 1: never made
+  EXPECT_EQ(GetU32(q + 294), 0u);       // hFile, written as 0
+  EXPECT_EQ(GetU32(q + 298), 0x03F4C002u);  // page 0: exists, slot 0xC00, 1012 bytes free
+  EXPECT_EQ(GetU32(q + 302), 0x0000C000u);  // page 1: never made
   for (int i = 12586; i < hs; ++i) EXPECT_EQ(q[i], 0) << i;  // cache table and spare
   const uint8_t *pg = q + hs;
-  EXPECT_EQ(ld16(pg + 0), 0);         // iPageNo
-  EXPECT_NE(ld32(pg + 2), 0u);        // dwAge: stamped
-  EXPECT_EQ(ld16(pg + 6), 0);         // wLockCount
-  EXPECT_EQ(ld16(pg + 8), 1);         // wAllocCount
-  EXPECT_EQ(ld16(pg + 10), 2);        // wTotalBlocks
-  EXPECT_EQ(ld16(pg + 12), 1);        // wFreeBlocks
-  EXPECT_EQ(ld16(pg + 14), 0);        // wFirstFree
-  EXPECT_EQ(ld16(pg + 16), 1012);     // wNumFreeBytes
-  EXPECT_EQ(ld16(pg + 18), 0);        // wState
-  EXPECT_EQ(ld32(pg + 20), 0u);       // reserved
+  EXPECT_EQ(GetU16(pg + 0), 0);         // iPageNo
+  EXPECT_NE(GetU32(pg + 2), 0u);        // dwAge: stamped
+  EXPECT_EQ(GetU16(pg + 6), 0);         // wLockCount
+  EXPECT_EQ(GetU16(pg + 8), 1);         // wAllocCount
+  EXPECT_EQ(GetU16(pg + 10), 2);        // wTotalBlocks
+  EXPECT_EQ(GetU16(pg + 12), 1);        // wFreeBlocks
+  EXPECT_EQ(GetU16(pg + 14), 0);        // wFirstFree
+  EXPECT_EQ(GetU16(pg + 16), 1012);     // wNumFreeBytes
+  EXPECT_EQ(GetU16(pg + 18), 0);        // wState
+  EXPECT_EQ(GetU32(pg + 20), 0u);       // reserved
   const uint8_t *data = pg + 24;
-  EXPECT_EQ(ld16(data + 0), 1012);    // the free block at 0
-  EXPECT_EQ(ld16(data + 2), 0xFFFF);
-  EXPECT_EQ(ld16(data + 1016), 8);    // the block in use
-  EXPECT_EQ(ld16(data + 1018), 0xFFFE);
+  EXPECT_EQ(GetU16(data + 0), 1012);    // the free block at 0
+  EXPECT_EQ(GetU16(data + 2), 0xFFFF);
+  EXPECT_EQ(GetU16(data + 1016), 8);    // the block in use
+  EXPECT_EQ(GetU16(data + 1018), 0xFFFE);
   EXPECT_EQ(std::memcmp(data + 1020, "ABCDEFGH", 8), 0);
 }
 
@@ -303,8 +303,8 @@ TEST_F(MPool, ForgedAndFreedHandlesAreRefused) {
   HMBLOCK a = MPOOLALLOC(p, 16), b = MPOOLALLOC(p, 16);
   // Bytes inside a block that look like a block header in use.
   auto *pa = static_cast<uint8_t *>(MPOOLLOCK(p, a));
-  st16(pa + 4, 4);
-  st16(pa + 6, 0xFFFE);
+  PutU16(pa + 4, 4);
+  PutU16(pa + 6, 0xFFFE);
   MPOOLUNLOCK(p, a);
   const HMBLOCK forged[] = {
       0x00000000u | (a & 0xFFFF),  // page number -1
@@ -358,8 +358,8 @@ TEST_F(MPool, StaleHandleIntoReusedRoomIsRefused) {
   ASSERT_EQ(big, (1u << 16) | 4u);
   // The new owner's bytes where y's header was say "in use".
   auto *b = static_cast<uint8_t *>(MPOOLLOCK(p, big));
-  st16(b + 1000, 8);
-  st16(b + 1002, 0xFFFE);
+  PutU16(b + 1000, 8);
+  PutU16(b + 1002, 0xFFFE);
   MPOOLUNLOCK(p, big);
   EXPECT_EQ(MPOOLLOCK(p, y), nullptr);
   EXPECT_EQ(MPOOLFREE(p, y), 0u);

@@ -56,7 +56,7 @@ inline uint8_t *PageImage(HMPOOL p, int page) {
 }
 inline uint16_t PageWord(HMPOOL p, int page, mpool::PageField f) {
   const uint8_t *img = PageImage(p, page);
-  return img ? mpool::ld16(img + f) : 0xDEAD;
+  return img ? GetU16(img + f) : 0xDEAD;
 }
 // Block headers on the free list of a page in memory: (offset, size).
 inline std::vector<std::pair<int, int>> FreeList(HMPOOL p, int page) {
@@ -64,15 +64,15 @@ inline std::vector<std::pair<int, int>> FreeList(HMPOOL p, int page) {
   const uint8_t *img = PageImage(p, page);
   if (!img) return out;
   const uint8_t *data = img + mpool::kPageHeaderSize;
-  for (uint32_t o = mpool::ld16(img + mpool::kPgFirstFree); o != mpool::kEndOfList && out.size() < 10000;
-       o = mpool::ld16(data + o + 2))
-    out.emplace_back(int(o), int(mpool::ld16(data + o)));
+  for (uint32_t o = GetU16(img + mpool::kPgFirstFree); o != mpool::kEndOfList && out.size() < 10000;
+       o = GetU16(data + o + 2))
+    out.emplace_back(int(o), int(GetU16(data + o)));
   return out;
 }
 // Blocks given out on the pages in memory (tests keep every page cached).
 inline int AllocCount(HMPOOL p) {
   int n = 0;
-  for (int i = 0; i < p->iNumPagesInCache; ++i) n += mpool::ld16(p->aCache[i].image + mpool::kPgAllocCount);
+  for (int i = 0; i < p->iNumPagesInCache; ++i) n += GetU16(p->aCache[i].image + mpool::kPgAllocCount);
   return n;
 }
 
@@ -92,7 +92,7 @@ inline TableShape ShapeOf(HMPOOL p, HMBLOCK t) {
   uint16_t size = 0;
   auto *b = static_cast<uint8_t *>(PoolLockBlock(p, t, &size));
   if (!b) return {0, 0, 0};
-  TableShape s{mpool::ld32(b), mpool::ld32(b + 4), size};
+  TableShape s{GetU32(b), GetU32(b + 4), size};
   MPOOLUNLOCK(p, t);
   return s;
 }

@@ -127,8 +127,8 @@ TEST_F(MTable, DamagedTablesAreNotFollowed) {
   // A block that is no table: its slot count runs past the block.
   HMBLOCK junk = MPOOLALLOC(pool_, 16);
   auto *b = static_cast<uint8_t *>(MPOOLLOCK(pool_, junk));
-  st32(b, 4000);
-  st32(b + 4, 4000);
+  PutU32(b, 4000);
+  PutU32(b + 4, 4000);
   MPOOLUNLOCK(pool_, junk);
   EXPECT_EQ(MTABLESETHANDLE(pool_, junk, 3, 1), 0u);
   EXPECT_EQ(MTABLEGETHANDLE(pool_, junk, 3), 0u);
@@ -138,7 +138,7 @@ TEST_F(MTable, DamagedTablesAreNotFollowed) {
   HMBLOCK t = MTABLENEW(pool_, 100, 10);
   ASSERT_EQ(MTABLESETHANDLE(pool_, t, 55, 9), t);
   b = static_cast<uint8_t *>(MPOOLLOCK(pool_, t));
-  st32(b + 8, t);  // slot 0
+  PutU32(b + 8, t);  // slot 0
   MPOOLUNLOCK(pool_, t);
   EXPECT_EQ(MTABLEGETHANDLE(pool_, t, 3), 0u);
   EXPECT_EQ(MTABLESETHANDLE(pool_, t, 3, 1), 0u);

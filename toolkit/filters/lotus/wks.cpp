@@ -55,14 +55,14 @@ enum Opcode : uint16_t {
   kHidden = 0x64,
 };
 
-// A record of this length or more is refused (123).
+// A record of this length or more is refused (TX26_ERR_RECORD_LENGTH).
 constexpr uint16_t kMaxRecordLength = 4096;
 // The record buffer holds the longest record with its header many times
 // over, so that records come out of it without a system call each.
 constexpr size_t kReadBuffer = 32768;
 
 // The bytes of each record the import reads; a record shorter than that is
-// corrupt (14). Texts (labels, formula strings) run to their NUL or to the
+// corrupt (TX26_ERR_DATA_CORRUPT). Texts (labels, formula strings) run to their NUL or to the
 // end of the record, whichever comes first.
 uint16_t BytesRead(uint16_t opcode) {
   switch (opcode) {
@@ -103,7 +103,7 @@ size_t BoundedText(const uint8_t *data, size_t length, size_t from, char *out, s
 
 // ---- import -------------------------------------------------------------
 
-enum class Step { kNext, kDone, kFailed };
+const RecordRules kRules = {kMaxRecordLength, 0, BytesRead};
 
 class Importer {
  public:
@@ -112,40 +112,17 @@ class Importer {
   // The import's result: 1 at the end record or the end of the file, 0
   // after a failure or an abort (unless an abort is to succeed).
   int16_t run() {
-    for (;;) {
-      if (FilterAborted(ctx_)) return FilterAbortResult(ctx_);
-      FilterClearCell(cell_);
-      uint16_t opcode, length;
-      if (!in_.header(&opcode, &length)) return end_of_file();
-      if (length >= kMaxRecordLength) return SysReportError(123);
-      const uint8_t *data = in_.data(length);
-      // A record cut short by the end of the file ends the sheet there, as
-      // a missing end record does.
-      if (!data) return end_of_file();
-      switch (record(opcode, data, length)) {
-        case Step::kNext:
-          break;
-        case Step::kDone:
-          return 1;
-        case Step::kFailed:
-          return 0;
-      }
-    }
+    return FilterRecordLoop(ctx_, in_, cell_, kRules,
+                            [this](uint16_t opcode, const uint8_t *data, uint16_t length) {
+                              return record(opcode, data, length);
+                            });
   }
 
  private:
-  int16_t end_of_file() { return in_.failed() ? SysReportError(14) : 1; }
-
-  static Step Corrupt() {
-    SysReportError(14);
-    return Step::kFailed;
-  }
-
-  Step record(uint16_t opcode, const uint8_t *data, uint16_t length) {
-    if (length < BytesRead(opcode)) return Corrupt();
+  RecordStep record(uint16_t opcode, const uint8_t *data, uint16_t length) {
     switch (opcode) {
       case kEof:
-        return Step::kDone;
+        return RecordStep::Done;
       case kWindow:
         window(data);
         break;
@@ -165,12 +142,12 @@ class Importer {
       case kFormula:
         return formula(data);
       case kPassword:
-        SysReportError(16);
-        return Step::kFailed;
+        SysReportError(TX26_ERR_PASSWORD);
+        return RecordStep::Failed;
       default:  // every other record (a string value not after a formula too)
         break;
     }
-    return Step::kNext;
+    return RecordStep::Next;
   }
 
   void window(const uint8_t *data) {
@@ -231,7 +208,7 @@ class Importer {
     cell_->iWidth = int16_t(n);
   }
 
-  Step formula(const uint8_t *data) {
+  RecordStep formula(const uint8_t *data) {
     place(data);
     cell_->dwFlags |= CELLF_FORMULA;
     // An infinity or not-a-number pattern: the value is a text (in the
@@ -239,35 +216,38 @@ class Importer {
     const bool special = (data[12] == 0x7F || data[12] == 0xFF) && (data[11] & 0xF0) == 0xF0;
     if (!special) {
       number(GetDouble(data + 5));
-      return Step::kNext;
+      return RecordStep::Next;
     }
-    Step step = formula_text();
-    if (step != Step::kNext) return step;
+    RecordStep step = formula_text();
+    if (step != RecordStep::Next) return step;
     store();
-    return Step::kNext;
+    return RecordStep::Next;
   }
 
   // The string value of a formula, in the record right after it. Any other
   // record is left for the main loop and the cell becomes an error cell.
-  Step formula_text() {
-    const int64_t mark = in_.tell();
-    uint16_t opcode, length;
-    if (in_.header(&opcode, &length) && opcode == kFormulaText && length < kMaxRecordLength) {
-      if (length < kFormulaTextBytes) return Corrupt();
-      if (const uint8_t *data = in_.data(length)) {
+  RecordStep formula_text() {
+    const uint8_t *data = nullptr;
+    uint16_t length = 0;
+    switch (in_.next_if(kFormulaText, kMaxRecordLength, &data, &length)) {
+      case FilterRecordReader::Peek::Found: {
+        if (length < kFormulaTextBytes) return RecordCorrupt();
         LotusCellFormat f = LotusFormatToFlags(data[0]);
         cell_->iType = CELL_TEXT;
         cell_->dwFlags = f.flags;
         cell_->iDecimals = f.decimals;
         text(data, length, 5);
-        return Step::kNext;
+        return RecordStep::Next;
       }
+      case FilterRecordReader::Peek::Absent:
+        break;
+      case FilterRecordReader::Peek::Failed:
+        return RecordCorrupt();
     }
-    if (!in_.seek(mark)) return Corrupt();
     cell_->iType = CELL_DOUBLE;
     cell_->dwFlags |= CELLF_ERROR;
     cell_->dValue = 0;
-    return Step::kNext;
+    return RecordStep::Next;
   }
 
   FILECTX *ctx_;
@@ -277,13 +257,8 @@ class Importer {
 
 // ---- export -------------------------------------------------------------
 
-void PutHeader(FilterOutput &out, uint16_t opcode, uint16_t length) {
-  out.put_u16(opcode);
-  out.put_u16(length);
-}
-
 void PutText(FilterOutput &out, uint16_t opcode, const char *text, uint16_t length) {
-  PutHeader(out, opcode, length);
+  out.put_record(opcode, length);
   size_t n = std::strlen(text);
   out.put(text, n);
   out.put_zeros(length - n);
@@ -292,25 +267,25 @@ void PutText(FilterOutput &out, uint16_t opcode, const char *text, uint16_t leng
 // Sheet settings before the cells: the same for every file but for the
 // version, the active range and the column widths.
 void PutPrologue(FilterOutput &out, const FILECTX *ctx, uint16_t version) {
-  PutHeader(out, kBof, 2);
+  out.put_record(kBof, 2);
   out.put_u16(version);
-  PutHeader(out, kRange, 8);
+  out.put_record(kRange, 8);
   out.put_u16(0);
   out.put_u16(0);
   out.put_u16(uint16_t(ctx->wActiveCols - 1));
   out.put_u16(uint16_t(ctx->lActiveRows - 1));
-  PutHeader(out, kCalcMode, 1);
+  out.put_record(kCalcMode, 1);
   out.put_byte(0xFF);
-  PutHeader(out, kIteration, 1);
+  out.put_record(kIteration, 1);
   out.put_byte(50);
-  PutHeader(out, kProtection, 1);
+  out.put_record(kProtection, 1);
   out.put_byte(0);
   PutText(out, kFooter, "|&f", kPrintTextLength);
   PutText(out, kHeader, "|Page #", kPrintTextLength);
-  PutHeader(out, kTitles, 16);
+  out.put_record(kTitles, 16);
   out.put_zeros(16);
 
-  PutHeader(out, kWindow, 31);
+  out.put_record(kWindow, 31);
   out.put_u16(0);     // cursor column
   out.put_u16(0);     // cursor row
   out.put_byte(0xF1); // default format: protected, General
@@ -325,11 +300,11 @@ void PutPrologue(FilterOutput &out, const FILECTX *ctx, uint16_t version) {
   out.put_byte(0);
 
   for (int c = 0; c < ctx->wActiveCols && c < kColumnSlots; ++c) {
-    PutHeader(out, kColWidth, 3);
+    out.put_record(kColWidth, 3);
     out.put_u16(uint16_t(c));
     out.put_byte(uint8_t(ctx->aColAttr[c].iWidth + 1));
   }
-  PutHeader(out, kHidden, 32);
+  out.put_record(kHidden, 32);
   out.put_zeros(32);
 }
 
@@ -342,18 +317,18 @@ void PutCellPlace(FilterOutput &out, const CELLREC &cell) {
 void PutCell(FilterOutput &out, const CELLREC &cell) {
   switch (cell.iType) {
     case CELL_SHORT:
-      PutHeader(out, kInteger, 7);
+      out.put_record(kInteger, 7);
       PutCellPlace(out, cell);
       out.put_u16(uint16_t(cell.iValue));
       break;
     case CELL_DOUBLE:
-      PutHeader(out, kNumber, 13);
+      out.put_record(kNumber, 13);
       PutCellPlace(out, cell);
       out.put_double(LotusSerialToValue(cell.dValue, cell.dwFlags));
       break;
     case CELL_TEXT: {
       size_t n = strnlen(cell.szText, kMaxLabelText);
-      PutHeader(out, kLabel, uint16_t(n + 7));
+      out.put_record(kLabel, uint16_t(n + 7));
       PutCellPlace(out, cell);
       out.put_byte(LotusPrefixFromFlags(cell.dwFlags));
       out.put(cell.szText, n);
@@ -373,12 +348,10 @@ TX26_API int16_t WKS_INITFILTER(int16_t mode) { return FilterInitFromTable(mode,
 
 TX26_API int16_t WKS_ISFILETHISFORMAT(const char *name, int16_t format) {
   const int variant = g_indices.variant(format);
-  BFILE *file = nullptr;
-  if (!BFILECREATE(&file, name, BFILE_READ)) return SysReportError(10);
+  FilterProbe probe(name);
+  if (!probe.ok()) return 0;
   uint8_t bof[6];
-  const bool whole = FilterReadExact(file, bof, sizeof bof);
-  BFILECLOSE(file);
-  return whole && variant >= 0 && GetU16(bof) == kBof && GetU16(bof + 2) == 2 &&
+  return probe.read(bof, sizeof bof) && variant >= 0 && GetU16(bof) == kBof && GetU16(bof + 2) == 2 &&
                  GetU16(bof + 4) == kVersions[variant]
              ? 1
              : 0;
@@ -387,44 +360,34 @@ TX26_API int16_t WKS_ISFILETHISFORMAT(const char *name, int16_t format) {
 TX26_API int32_t WKS_GETFILECAPS(int16_t, int16_t, int16_t) { return -1; }
 
 TX26_API int16_t WKS_IMPORTFILE(FILECTX *ctx) {
-  if (!ctx) return SysReportError(147);
-  FilterDataFile data(ctx, kBinaryRead);
-  if (!data.ok()) return 0;
-  FilterBlock cell(sizeof(CELLREC));
-  if (!cell.ok()) return 0;
-  FilterRecordReader in(data.file(), kReadBuffer);
+  FilterJob job(ctx);
+  if (!job.ok() || !job.open(kBinaryRead)) return 0;
+  FilterRecordReader in(job.file(), kReadBuffer);
   if (!in.ok()) return 0;
   FileSetAllColAttributes(ctx, CELL_TEXT, 10, 0, CELLF_LEFT, nullptr);
-  return Importer(ctx, in, cell.as<CELLREC>()).run();
+  return Importer(ctx, in, job.cell()).run();
 }
 
 TX26_API int16_t WKS_EXPORTFILE(FILECTX *ctx) {
-  if (!ctx) return SysReportError(147);
+  FilterJob job(ctx);
+  if (!job.ok()) return 0;
   // Everything that can refuse the export is checked before the target is
   // created, so a refused export leaves an existing file as it was.
   const int variant = g_indices.variant(ctx->iFormat);
-  if (variant < 0) return SysReportError(51);
-  if (ctx->lActiveRows > kMaxExportRows) return SysReportError(161);
-  FilterBlock cell(sizeof(CELLREC));
-  if (!cell.ok()) return 0;
-
-  FilterDataFile data(ctx, kBinaryWrite);
-  if (!data.ok()) return 0;
-  FilterOutput out(data.file());
+  if (variant < 0) return SysReportError(TX26_ERR_FORMAT_INDEX);
+  if (ctx->lActiveRows > kMaxExportRows) return SysReportError(TX26_ERR_LIMIT_EXCEEDED);
+  if (!job.open(kBinaryWrite)) return 0;
+  FilterOutput out(job.file());
   if (!out.ok()) return 0;
   PutPrologue(out, ctx, kVersions[variant]);
   int16_t result = FilterExportCells(
-      ctx, cell.as<CELLREC>(),
+      ctx, job.cell(),
       [&](const CELLREC &c) {
         PutCell(out, c);
         return out.failed() ? FilterStep::Stop : FilterStep::Next;
       },
       [](int32_t) { return FilterStep::Next; });
-  // After an abort what the buffer still holds is not written.
-  if (ctx->iAbort) return FilterAbortResult(ctx);
-  if (result != 1 || out.failed()) return 0;
-  PutHeader(out, kEof, 0);
-  return out.flush() ? 1 : 0;
+  return FilterFinishExport(ctx, out, result, [&] { out.put_record(kEof, 0); });
 }
 
 }  // extern "C"

@@ -47,7 +47,7 @@ enum Variant { kTAB, kTXT, kCSV, kQSV, kISV, kSSV, kSIV, kETV };
 
 constexpr char kQuote = '"';
 // A line holds at most this many fields; the one after the last column is
-// still handed to the store, whose refusal (161) aborts the file.
+// still handed to the store, whose refusal (TX26_ERR_LIMIT_EXCEEDED) aborts the file.
 constexpr int kMaxFields = TX_MAX_COLS + 1;
 // A field text of this length or more is never a number.
 constexpr size_t kMaxNumberText = 25;
@@ -62,11 +62,11 @@ struct Setup {
   char separator;
 };
 
-// The variant of the context's format: false (51 reported) when it is
+// The variant of the context's format: false (TX26_ERR_FORMAT_INDEX reported) when it is
 // none of the eight.
 bool VariantSetup(const FILECTX *ctx, Setup *setup) {
   int v = g_indices.variant(ctx->iFormat);
-  if (v < 0) return SysReportError(51) != 0;
+  if (v < 0) return SysReportError(TX26_ERR_FORMAT_INDEX) != 0;
   setup->variant = Variant(v);
   switch (setup->variant) {
     case kCSV:
@@ -330,14 +330,6 @@ void WriteField(FilterOutput &out, const char *s, int16_t type, const Setup &set
   if (enclose) out.put_byte(kQuote);
 }
 
-// A data file opened for detection, closed on every way out.
-struct ProbeFile {
-  BFILE *file = nullptr;
-  ~ProbeFile() {
-    if (file) BFILECLOSE(file);
-  }
-};
-
 bool IsPrintableLine(const char *line) {
   for (const unsigned char *p = reinterpret_cast<const unsigned char *>(line); *p; ++p)
     if (!(*p == '\t' || *p == '\n' || *p == '\r' || (*p >= 0x20 && *p <= 0x7E))) return false;
@@ -351,12 +343,12 @@ extern "C" {
 TX26_API int16_t ASV_INITFILTER(int16_t mode) { return FilterInitFromTable(mode, kRegistration, g_indices); }
 
 TX26_API int16_t ASV_ISFILETHISFORMAT(const char *name, int16_t format) {
-  ProbeFile probe;
-  if (!BFILECREATE(&probe.file, name, BFILE_READ)) return SysReportError(10);
+  FilterProbe probe(name);
+  if (!probe.ok()) return 0;
   FilterBlock line(8192);
   if (!line.ok()) return 0;
   char *text = line.as<char>();
-  if (W_FILEREADLINE(probe.file, text, 8191) <= 0) return 0;
+  if (W_FILEREADLINE(probe.file(), text, 8191) <= 0) return 0;
   if (!IsPrintableLine(text)) return 0;
   switch (g_indices.variant(format)) {
     case kTAB:
@@ -377,42 +369,36 @@ TX26_API int16_t ASV_ISFILETHISFORMAT(const char *name, int16_t format) {
 TX26_API int32_t ASV_GETFILECAPS(int16_t, int16_t, int16_t) { return -1; }
 
 TX26_API int16_t ASV_IMPORTFILE(FILECTX *ctx) {
-  FilterDataFile data(ctx, kTextRead);
-  if (!data.ok()) return 0;
-  FilterBlock cell(sizeof(CELLREC));
-  if (!cell.ok()) return 0;
-  TextLineReader lines(data.file());
+  FilterJob job(ctx);
+  if (!job.ok() || !job.open(kTextRead)) return 0;
+  TextLineReader lines(job.file());
   if (!lines.ok()) return 0;
-  if (!ctx->lpWork) return SysReportError(90);
+  if (!ctx->lpWork) return SysReportError(TX26_ERR_MEMORY);
   Setup setup;
   if (!VariantSetup(ctx, &setup)) return 0;
   FileSetAllColAttributes(ctx, CELL_TEXT, 10, 0, CELLF_LEFT, nullptr);
   auto *work = static_cast<ImportWork *>(ctx->lpWork);
-  Importer importer(ctx, cell.as<CELLREC>(), &work->field, setup);
+  Importer importer(ctx, job.cell(), &work->field, setup);
   int16_t result = importer.run(lines);
   // A failed read is not the end of the file.
-  if (result && lines.failed()) return SysReportError(14);
+  if (result && lines.failed()) return SysReportError(TX26_ERR_DATA_CORRUPT);
   return result;
 }
 
 TX26_API int16_t ASV_EXPORTFILE(FILECTX *ctx) {
-  FilterDataFile data(ctx, kTextWrite);
-  if (!data.ok()) return 0;
-  FilterBlock cell(sizeof(CELLREC));
-  if (!cell.ok()) return 0;
+  FilterJob job(ctx);
+  if (!job.ok()) return 0;
   Setup setup;
-  if (!VariantSetup(ctx, &setup)) return 0;
-  FilterOutput out(data.file(), 8192);
+  if (!VariantSetup(ctx, &setup) || !job.open(kTextWrite)) return 0;
+  FilterOutput out(job.file(), 8192);
   if (!out.ok()) return 0;
   // One text buffer for the whole export; without it every field is
-  // written empty and the export fails (90 reported once).
+  // written empty and the export fails (TX26_ERR_MEMORY reported once).
   FilterBlock text(kFieldTextSize);
-  const int32_t last_row = ctx->lActiveRows - 1;
   const int cols = ctx->wActiveCols;
   int seps = 0;  // separators written in the current row
-  bool done = false;
   int16_t result = FilterExportCells(
-      ctx, cell.as<CELLREC>(),
+      ctx, job.cell(),
       [&](const CELLREC &c) {
         for (; seps < c.iCol; ++seps) out.put_byte(uint8_t(setup.separator));
         char *s = text.as<char>();
@@ -420,20 +406,15 @@ TX26_API int16_t ASV_EXPORTFILE(FILECTX *ctx) {
         WriteField(out, s ? s : "", c.iType, setup);
         return out.failed() ? FilterStep::Stop : FilterStep::Next;
       },
-      [&](int32_t row) {
+      [&](int32_t) {
         if (cols > 0) {
           for (; seps < cols - 1; ++seps) out.put_byte(uint8_t(setup.separator));
           out.put("\r\n", 2);
         }
         seps = 0;
-        done = row == last_row;
         return out.failed() ? FilterStep::Stop : FilterStep::Next;
       });
-  if (last_row < 0) done = result == 1;
-  // An abort leaves what the buffer holds unwritten.
-  if (done && !out.flush()) result = 0;
-  if (out.failed() || !text.ok()) result = 0;
-  return result;
+  return FilterFinishExport(ctx, out, text.ok() ? result : 0, [] {});
 }
 
 }  // extern "C"
