@@ -35,6 +35,14 @@ for sym in $exported; do
     echo "exported but not declared in the public header: $sym"; status=1
   fi
 done
-n=$(wc -w <<<"$exported")
+n=0
+for sym in $declared; do
+  grep -qx "$sym" <<<"$exported" && n=$((n + 1))
+done
 echo "$(basename "$lib"): $n exported names checked"
+# A library that exports none of its interface (hidden by mistake, or a
+# version script that matches nothing) is as broken as one that leaks.
+if [ "$n" -eq 0 ]; then
+  echo "no interface name is exported"; status=1
+fi
 exit $status

@@ -16,8 +16,6 @@ namespace {
 using namespace tx26test;
 
 // A filter that is not built yet answers an export with error 124.
-bool CanWrite(const Result &r) { return !Contains(r.err, "(error 124)"); }
-
 TEST_F(Tx26Test, UsageErrorsExitTwoAndHelpExitsZero) {
   const std::string csv = Make("a.csv", "a,b\r\n");
   struct Case {
@@ -129,6 +127,28 @@ TEST_F(Tx26Test, DumpJsonIsValidWithSizeAndColumnAttributes) {
   r = Run({"dump", isv, "--format", "ISV", "--as", "json", "--display"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(Contains(r.out, "\"display\": \"7\"}")) << r.out;
+}
+
+TEST_F(Tx26Test, DumpJsonEscapesControlBytesAndMalformedUtf8) {
+  // Control bytes (0x10-0x1F, 0x7F) become \u escapes; bytes that are no
+  // well-formed UTF-8 (an encoded surrogate, overlong forms, a cut
+  // sequence) are taken one by one as Latin-1.
+  struct Case {
+    const char *bytes, *json;
+  } cases[] = {
+      {"a\x10" "b\x1F" "c\x7F", "\"a\\u0010b\\u001Fc\\u007F\""},
+      {"\xED\xA0\x80", "\"\\u00ED\\u00A0\\u0080\""},
+      {"\xC0\xAF", "\"\\u00C0\\u00AF\""},
+      {"\xE0\x80\xAF", "\"\\u00E0\\u0080\\u00AF\""},
+      {"\xF4\x90\x80\x80", "\"\\u00F4\\u0090\\u0080\\u0080\""},
+      {"x\xE2\x82", "\"x\\u00E2\\u0082\""},
+      {"\xE2\x82\xAC", "\"\xE2\x82\xAC\""},
+  };
+  for (const Case &c : cases) {
+    Result r = Run({"dump", Make("u.csv", std::string(c.bytes) + "\r\n"), "--format", "CSV", "--as", "json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Contains(r.out, std::string("\"value\": ") + c.json + "}")) << c.json << "\n" << r.out;
+  }
 }
 
 TEST_F(Tx26Test, DumpOfAFailedReadSaysWhyAndStaysValidJson) {
@@ -314,7 +334,6 @@ TEST_F(Tx26Test, SignalDuringConversionRemovesTheTemporaryFile) {
 TEST_F(Tx26Test, ConvertCarriesColumnWidthsIntoLotusFiles) {
   const std::string in = Make("l.csv", "name,qty\r\nbolt,3\r\n");
   Result r = Run({"convert", in, Path("l.wk1"), "--from", "ISV"});
-  if (!CanWrite(r)) GTEST_SKIP() << "the WK1 filter is not built yet";
   ASSERT_EQ(r.status, 0) << r.err;
   r = Run({"dump", Path("l.wk1"), "--as", "json"});
   ASSERT_EQ(r.status, 0) << r.err;

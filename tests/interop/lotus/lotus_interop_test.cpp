@@ -121,7 +121,7 @@ class LotusInterop : public LotusTest {
  protected:
   // Runs a command in the test directory; its output goes to peer.log.
   bool Shell(const std::string &cmd) const {
-    std::string full = "cd '" + dir_ + "' && (" + cmd + ") >>peer.log 2>&1";
+    std::string full = "cd '" + dir_.path() + "' && (" + cmd + ") >>peer.log 2>&1";
     bool ok = std::system(full.c_str()) == 0;
     if (!ok) ADD_FAILURE() << cmd << "\n" << ReadFile(Path("peer.log"));
     return ok;

@@ -2,6 +2,8 @@
 // display widths.
 #include <gtest/gtest.h>
 
+#include "tests/support/sheet_test.h"
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -58,11 +60,7 @@ class CellValues : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(TSYSINIT(0), 1); }
   void TearDown() override { TSYSEXIT(0); }
-  static int16_t Error() {
-    int16_t code = -1;
-    TSYSGETERRORCODE(&code);
-    return code;
-  }
+  static int16_t Error() { return sheettest::ErrorCode(); }
 };
 
 }  // namespace

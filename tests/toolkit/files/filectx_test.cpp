@@ -15,7 +15,7 @@
 
 #include "test_filter.h"
 #include "toolkit/system/system.h"
-#include "tests/support/files.h"
+#include "tests/support/sheet_test.h"
 #include "tx26wd16.h"
 
 namespace {
@@ -23,62 +23,29 @@ namespace {
 using testfilter::MakeCell;
 using testfilter::state;
 
-std::vector<int16_t> g_reported;
+using sheettest::Reported;
 
-int16_t RecordingHandler(int16_t, int16_t code, uint32_t, const char *, int16_t, uint32_t) {
-  g_reported.push_back(code);
-  return 0;
-}
-
-std::string ReadAll(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteText(const std::string &path, const std::string &text) { std::ofstream(path, std::ios::binary) << text; }
+std::string ReadAll(const std::string &path) { return testfiles::read_bytes(path); }
+void WriteText(const std::string &path, const std::string &text) { testfiles::write_bytes(path, text); }
 
 bool Exists(const std::string &path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0;
 }
 
-// A test-owned directory for the pool files and the data files; TEMP
-// points at it.
-class Files : public ::testing::Test {
+// The shared client fixture with the test filter registered.
+class Files : public sheettest::ToolkitTest {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/tx26-files-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    temp_ = dir_ + "/temp";
-    ASSERT_EQ(::mkdir(temp_.c_str(), 0700), 0);
-    SetTemp(temp_);
-    ASSERT_EQ(TSYSINIT(0x800), 1);
+    ToolkitTest::SetUp();
     ASSERT_EQ(testfilter::Register(), 1);
-    g_reported.clear();
-    TSYSSETERRORHANDLER(RecordingHandler, 0);
-  }
-  void TearDown() override {
-    // Every pool file is gone once its file was closed.
-    EXPECT_EQ(TempFiles(), 0u);
-    TSYSEXIT(0);
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
   }
 
   static void SetTemp(const std::string &dir) {
     ::setenv("TEMP", dir.c_str(), 1);
     ::unsetenv("TMP");
   }
-  size_t TempFiles() const { return testfiles::count_files(temp_); }
-  static int16_t Error() {
-    int16_t code = -1;
-    TSYSGETERRORCODE(&code);
-    return code;
-  }
-  std::string Path(const std::string &name) const { return dir_ + "/" + name; }
+  static int16_t Error() { return sheettest::ErrorCode(); }
   std::string OwnFile() const {
     std::string p = Path("data.tst");
     testfilter::WriteOwnFile(p);
@@ -89,8 +56,6 @@ class Files : public ::testing::Test {
     EXPECT_EQ(TFILEOPENWRITEEX(&h, Path("out.tst").c_str(), testfilter::kFormat, flags, cb), 1);
     return h;
   }
-
-  std::string dir_, temp_;
 };
 
 // Callback recorder: every event with its parameter.
@@ -221,7 +186,7 @@ TEST_F(Files, NoStoreWithoutCallbackAnswersZeroSilently) {
   FILECTX *h = nullptr;
   ASSERT_EQ(TFILEOPENREAD(&h, OwnFile().c_str(), "TSTFMT", TXF_NOSTORE), 1);
   EXPECT_EQ(state().store_results, (std::vector<int16_t>{0, 0}));
-  EXPECT_TRUE(g_reported.empty());
+  EXPECT_TRUE(Reported().empty());
   EXPECT_EQ(Error(), 0);
   EXPECT_EQ(h->hPool, nullptr);
   int32_t rows;
@@ -317,11 +282,11 @@ TEST_F(Files, UnusableTempDirectoryGives120Then153) {
   WriteText(in_the_way, "x");
   for (const std::string &temp : {Path("missing-dir"), in_the_way}) {
     SetTemp(temp);
-    g_reported.clear();
+    Reported().clear();
     FILECTX *h = reinterpret_cast<FILECTX *>(1);
     EXPECT_EQ(TFILEOPENREAD(&h, OwnFile().c_str(), "TSTFMT", 0), 0);
     EXPECT_EQ(h, nullptr);
-    EXPECT_EQ(g_reported, (std::vector<int16_t>{120, 153}));
+    EXPECT_EQ(Reported(), (std::vector<int16_t>{120, 153}));
     EXPECT_EQ(Error(), 153);
     EXPECT_EQ(state().imports, 0);
   }
@@ -424,7 +389,7 @@ TEST_F(Callbacks, CallbackFlagWithoutCallbackReports130) {
   ASSERT_EQ(TFILEOPENREAD(&h, OwnFile().c_str(), "TSTFMT", TXF_CALLBACK), 1);
   EXPECT_EQ(state().store_results, (std::vector<int16_t>{1}));
   // Open, store, and the fetch of the cursor move after the import.
-  EXPECT_EQ(g_reported, (std::vector<int16_t>{130, 130, 130}));
+  EXPECT_EQ(Reported(), (std::vector<int16_t>{130, 130, 130}));
   EXPECT_EQ(FileNotifyCallback(h, TXE_OPEN, 0), 0);
   TFILECLOSE(h);
 }
@@ -666,12 +631,12 @@ TEST_F(Files, StoreOutsideTheLimits) {
   } places[] = {{262144, 0}, {-1, 0}, {0, 256}, {0, -1}};
   for (const auto &p : places) {
     FILECTX *h = OpenWrite();
-    g_reported.clear();
+    Reported().clear();
     CELLREC c = MakeCell(p.row, p.col, CELL_SHORT, 1);
     EXPECT_EQ(FileStoreCell(h, &c), 0);
-    EXPECT_EQ(g_reported, (std::vector<int16_t>{161}));
+    EXPECT_EQ(Reported(), (std::vector<int16_t>{161}));
     EXPECT_EQ(FileIsAborted(h), 1);
-    EXPECT_EQ(g_reported, (std::vector<int16_t>{161}));
+    EXPECT_EQ(Reported(), (std::vector<int16_t>{161}));
     int32_t rows;
     TFILEGETACTIVESIZE(h, &rows, nullptr, nullptr);
     EXPECT_EQ(rows, 0);
@@ -713,7 +678,7 @@ TEST_F(Files, FullPoolAbortsTheImport) {
   EXPECT_EQ(TFILEOPENREAD(&h, OwnFile().c_str(), "TSTFMT", 0), 0);
   EXPECT_EQ(h, nullptr);
   EXPECT_EQ(Error(), 90);
-  EXPECT_EQ(g_reported, (std::vector<int16_t>{90}));
+  EXPECT_EQ(Reported(), (std::vector<int16_t>{90}));
 }
 
 TEST_F(Files, ColumnAttributes) {
@@ -791,6 +756,18 @@ TEST_F(Files, CellRecordHelpers) {
   char buf[8];
   EXPECT_EQ(TFILECELLGETALPHA(TFILE_CELL(&c), buf, sizeof buf), 1);
   EXPECT_STREQ(buf, "abc");
+  // ... and so does the cursor call: the record's own place.
+  c.lRow = 70000;
+  c.iCol = 12;
+  c.iPlane = 2;
+  int32_t row = 0;
+  int16_t col = 0, plane = 0;
+  TSYSCLEARERRORCODE();
+  EXPECT_EQ(TFILEGETCURSOR(TFILE_CELL(&c), &row, &col, &plane), 1);
+  EXPECT_EQ(Error(), 0);
+  EXPECT_EQ(row, 70000);
+  EXPECT_EQ(col, 12);
+  EXPECT_EQ(plane, 2);
   EXPECT_EQ(CellIsEmpty(&c), 0);
   c.iWidth = 0;
   EXPECT_EQ(CellIsEmpty(&c), 1);

@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/sheet_test.h"
 #include "toolkit/filters/conventions.h"
+#include "toolkit/filters/records.h"
+#include "toolkit/filters/registration.h"
 #include "tx26wd16.h"
 
 namespace {
@@ -13,11 +16,7 @@ namespace {
 struct Client {
   Client() { TSYSINIT(0); }
   ~Client() { TSYSEXIT(0); }
-  int16_t code() {
-    int16_t c = 0;
-    TSYSGETERRORCODE(&c);
-    return c;
-  }
+  int16_t code() { return sheettest::ErrorCode(); }
 };
 
 }  // namespace
@@ -81,5 +80,78 @@ TEST(FilterFields, LittleEndianRoundTrip) {
     EXPECT_EQ(std::memcmp(&v, b, 8), 0);
     double back = GetDouble(b);
     EXPECT_EQ(std::memcmp(&v, &back, 8), 0);
+  }
+}
+
+TEST(FilterOutput, PatchesWhatWasWrittenAndWhatIsBuffered) {
+  Client client;
+  std::string path = testing::TempDir() + "filter_patch.bin";
+  BFILE *f = nullptr;
+  ASSERT_TRUE(BFILECREATE(&f, path.c_str(), kBinaryWrite));
+  {
+    FilterOutput out(f, 16);
+    ASSERT_TRUE(out.ok());
+    out.put_u32(0);                       // a table filled in at the end
+    out.put("0123456789abcdefghij");      // pushes it to the file
+    EXPECT_EQ(out.position(), 24);
+    out.put_u32(0);                       // still in the buffer
+    const uint8_t table[4] = {'T', 'A', 'B', 'L'};
+    EXPECT_TRUE(out.patch(0, table, 4));
+    EXPECT_TRUE(out.patch(24, table, 4));
+    EXPECT_TRUE(out.patch(18, "XXXXXXXX", 8));  // across the written end
+    EXPECT_FALSE(out.patch(26, "XXXX", 4));     // past what was put
+    EXPECT_FALSE(out.failed());
+    out.put_byte('!');
+    EXPECT_TRUE(out.flush());
+  }
+  BFILECLOSE(f);
+  EXPECT_EQ(testfiles::read_bytes(path), std::string("TABL0123456789abcdXXXXXXXXBL!", 29));
+  std::remove(path.c_str());
+}
+
+TEST(FilterRecordReader, LookAheadTakesOnlyTheNamedRecord) {
+  Client client;
+  std::string path = testing::TempDir() + "records.bin";
+  sheettest::Records stream;
+  stream.record(0x10, {1, 2, 3}).record(0x33, {'h', 'i', 0}).record(0x01, {});
+  sheettest::WriteFile(path, stream.bytes);
+  BFILE *f = nullptr;
+  ASSERT_TRUE(BFILECREATE(&f, path.c_str(), kBinaryRead));
+  {
+    FilterRecordReader in(f, 64);
+    uint16_t op = 0, len = 0;
+    ASSERT_TRUE(in.header(&op, &len));
+    ASSERT_NE(in.data(len), nullptr);
+    const uint8_t *data = nullptr;
+    // Another opcode, or the right one longer than allowed: the reader
+    // stays before it.
+    EXPECT_EQ(in.next_if(0x01, 100, &data, &len), FilterRecordReader::Peek::Absent);
+    EXPECT_EQ(in.next_if(0x33, 3, &data, &len), FilterRecordReader::Peek::Absent);
+    ASSERT_EQ(in.next_if(0x33, 100, &data, &len), FilterRecordReader::Peek::Found);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(data), len), std::string("hi\0", 3));
+    ASSERT_TRUE(in.header(&op, &len));
+    EXPECT_EQ(op, 0x01);
+    EXPECT_EQ(in.next_if(0x33, 100, &data, &len), FilterRecordReader::Peek::Absent);  // end of file
+  }
+  BFILECLOSE(f);
+  std::remove(path.c_str());
+}
+
+// Every filter's import and export refuse a null context, built or not.
+TEST(FilterEntryPoints, NullContextIsRefused) {
+  Client client;
+  for (const char *prefix : {"WK3", "WKS", "XLS5", "XLS", "DBF", "DIF", "SYLK", "ASV"}) {
+    for (const char *entry : {"_ImportFile", "_ExportFile"}) {
+      const std::string name = std::string(prefix) + entry;
+      auto proc = reinterpret_cast<int16_t (*)(FILECTX *)>(FilterFindExport(name.c_str()));
+      ASSERT_NE(proc, nullptr) << name;
+      TSYSCLEARERRORCODE();
+      EXPECT_EQ(proc(nullptr), 0) << name;
+      const int16_t code = client.code();
+      // A filter that is not built yet answers every call so.
+      if (code != TX26_ERR_FILTER) {
+        EXPECT_EQ(code, TX26_ERR_ARGUMENT) << name;
+      }
+    }
   }
 }

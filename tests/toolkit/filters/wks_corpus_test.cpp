@@ -136,7 +136,7 @@ TEST_F(WksCorpus, SheetJsWriteGrid) {
       if (w.text) {
         EXPECT_EQ(g.text, w.text) << name << " " << w.row << "," << w.col;
       } else {
-        double v = g.type == CELL_SHORT ? g.s : g.d;
+        double v = g.type == CELL_SHORT ? g.ivalue : g.dvalue;
         EXPECT_NEAR(v, w.value, 1e-12) << name << " " << w.row << "," << w.col;
       }
     }
@@ -242,7 +242,7 @@ TEST_F(WksCorpus, CellsAgreeWithGnumeric) {
         if (g.type == CELL_TEXT) {
           EXPECT_EQ(g.text, want) << name << " " << at.first << "," << at.second;
         } else if (want == "#NUM!") {
-          EXPECT_TRUE(std::isinf(g.d)) << name << " " << at.first << "," << at.second;
+          EXPECT_TRUE(std::isinf(g.dvalue)) << name << " " << at.first << "," << at.second;
           ++infinities;
         } else if (want.size() == 10 && want[4] == '/' && want[7] == '/') {
           int16_t day, month, year;
@@ -252,7 +252,7 @@ TEST_F(WksCorpus, CellsAgreeWithGnumeric) {
           std::snprintf(text, sizeof text, "%04d/%02d/%02d", year, month, day);
           EXPECT_EQ(text, want) << name << " " << at.first << "," << at.second;
         } else {
-          double v = g.type == CELL_SHORT ? g.s : g.d;
+          double v = g.type == CELL_SHORT ? g.ivalue : g.dvalue;
           double w = std::strtod(want.c_str(), nullptr);
           EXPECT_NEAR(v, w, std::fabs(w) * 1e-15) << name << " " << at.first << "," << at.second;
         }

@@ -179,21 +179,21 @@ TEST_F(WksImport, IntegerCellsAndDates) {
   ASSERT_NE(ctx, nullptr) << Error();
   Got date = CellAt(ctx, 0, 0);
   EXPECT_EQ(date.type, CELL_DOUBLE);
-  EXPECT_EQ(date.d, 33000 + kBase);
+  EXPECT_EQ(date.dvalue, 33000 + kBase);
   EXPECT_EQ(date.flags, CELLF_DATE_MDY);
   Got neg = CellAt(ctx, 0, 1);
   EXPECT_EQ(neg.type, CELL_SHORT);
-  EXPECT_EQ(neg.s, -5);
+  EXPECT_EQ(neg.ivalue, -5);
   EXPECT_EQ(neg.flags, CELLF_UNPROTECTED | CELLF_FIXED);
   EXPECT_EQ(neg.width, 2);
   Got fixed = CellAt(ctx, 0, 2);  // decimals make the width routine turn it into a double
   EXPECT_EQ(fixed.type, CELL_DOUBLE);
-  EXPECT_EQ(fixed.d, 7);
+  EXPECT_EQ(fixed.dvalue, 7);
   EXPECT_EQ(fixed.decimals, 2);
   EXPECT_EQ(fixed.width, 4);
   Got time = CellAt(ctx, 0, 3);
   EXPECT_EQ(time.type, CELL_DOUBLE);
-  EXPECT_EQ(time.d, 1);
+  EXPECT_EQ(time.dvalue, 1);
   TFILECLOSE(ctx);
 }
 
@@ -213,30 +213,30 @@ TEST_F(WksImport, NumberCells) {
   ASSERT_NE(ctx, nullptr) << Error();
   Got a = CellAt(ctx, 0, 0);
   EXPECT_EQ(a.type, CELL_DOUBLE);
-  EXPECT_EQ(a.d, 1.5);
+  EXPECT_EQ(a.dvalue, 1.5);
   EXPECT_EQ(a.flags, CELLF_GENERAL);
   EXPECT_EQ(a.width, 3);
   Got b = CellAt(ctx, 0, 1);
   EXPECT_EQ(b.type, CELL_SHORT);
-  EXPECT_EQ(b.s, 42);
+  EXPECT_EQ(b.ivalue, 42);
   Got date = CellAt(ctx, 0, 2);
-  EXPECT_EQ(date.d, 41689.25 + kBase);
+  EXPECT_EQ(date.dvalue, 41689.25 + kBase);
   EXPECT_EQ(date.width, 0);  // dates keep no computed width
   int16_t day, month, year;
   TFILESETCURSOR(ctx, 0, 2, 0);
   TFILECELLGETDATE(ctx, &day, &month, &year);
   EXPECT_EQ(year * 10000 + month * 100 + day, 20140219);
   Got money = CellAt(ctx, 0, 3);
-  EXPECT_EQ(money.d, -1234.5);
+  EXPECT_EQ(money.dvalue, -1234.5);
   EXPECT_EQ(money.flags, CELLF_CURRENCY);
   EXPECT_EQ(money.decimals, 2);
-  EXPECT_EQ(CellAt(ctx, 65535, 0).d, -0.001);
+  EXPECT_EQ(CellAt(ctx, 65535, 0).dvalue, -0.001);
   // Numbers that print as whole ones with 8 decimals keep their value.
   const double near_whole[] = {3.999999999, 1e-10, -2.0000000001};
   for (int16_t c = 0; c < 3; ++c) {
     Got g = CellAt(ctx, 1, c);
     EXPECT_EQ(g.type, CELL_DOUBLE) << c;
-    EXPECT_EQ(g.d, near_whole[c]) << c;
+    EXPECT_EQ(g.dvalue, near_whole[c]) << c;
   }
   int32_t rows = 0;
   uint16_t cols = 0;
@@ -290,9 +290,9 @@ TEST_F(WksImport, FormulaValues) {
   ASSERT_NE(ctx, nullptr) << Error();
   Got plain = CellAt(ctx, 0, 0);
   EXPECT_EQ(plain.type, CELL_DOUBLE);
-  EXPECT_EQ(plain.d, 3.5);
+  EXPECT_EQ(plain.dvalue, 3.5);
   EXPECT_EQ(plain.flags, CELLF_GENERAL | CELLF_FORMULA);
-  EXPECT_EQ(CellAt(ctx, 0, 1).d, 100 + kBase);
+  EXPECT_EQ(CellAt(ctx, 0, 1).dvalue, 100 + kBase);
   Got text = CellAt(ctx, 0, 2);
   EXPECT_EQ(text.type, CELL_TEXT);
   EXPECT_EQ(text.text, "abc");
@@ -300,10 +300,10 @@ TEST_F(WksImport, FormulaValues) {
   EXPECT_EQ(text.width, 3);
   Got error = CellAt(ctx, 0, 3);
   EXPECT_EQ(error.type, CELL_DOUBLE);
-  EXPECT_EQ(error.d, 0);
+  EXPECT_EQ(error.dvalue, 0);
   EXPECT_EQ(error.flags, CELLF_FIXED | CELLF_FORMULA | CELLF_ERROR);
   EXPECT_EQ(error.decimals, 2);
-  EXPECT_EQ(CellAt(ctx, 0, 4).d, 9.5);
+  EXPECT_EQ(CellAt(ctx, 0, 4).dvalue, 9.5);
   Got empty = CellAt(ctx, 0, 5);
   EXPECT_EQ(empty.type, CELL_TEXT);
   EXPECT_EQ(empty.text, "");
@@ -345,7 +345,7 @@ TEST_F(WksImport, StrayStringRecordIsSkipped) {
       Sheet().bof().formula_text(kDefault, 0, 0, "lost").record(0x33, Bytes{1}).number(kGeneral, 1, 0, 2.5).eof().bytes);
   ASSERT_NE(ctx, nullptr) << Error();
   EXPECT_EQ(CellAt(ctx, 0, 0).type, CELL_EMPTY);
-  EXPECT_EQ(CellAt(ctx, 0, 1).d, 2.5);
+  EXPECT_EQ(CellAt(ctx, 0, 1).dvalue, 2.5);
   TFILECLOSE(ctx);
 }
 
@@ -405,7 +405,7 @@ TEST_F(WksImport, OtherRecordsAreSkipped) {
                             .eof()
                             .bytes);
   ASSERT_NE(ctx, nullptr) << Error();
-  EXPECT_EQ(CellAt(ctx, 0, 0).s, 1);
+  EXPECT_EQ(CellAt(ctx, 0, 0).ivalue, 1);
   TFILECLOSE(ctx);
 }
 
@@ -474,7 +474,7 @@ TEST_F(WksImport, ShortestRecordsAreRead) {
   EXPECT_EQ(label.type, CELL_TEXT);
   EXPECT_EQ(label.text, "");
   EXPECT_EQ(label.flags, CELLF_CENTER);
-  EXPECT_EQ(CellAt(ctx, 0, 2).d, 6.5);
+  EXPECT_EQ(CellAt(ctx, 0, 2).dvalue, 6.5);
   int16_t width = 0;
   TFILECOLGETATTRIBUTES(ctx, 1, nullptr, &width, nullptr, nullptr, nullptr, 0);
   EXPECT_EQ(width, 12);
@@ -516,7 +516,7 @@ TEST_F(WksImport, FileEndingInsideARecordKeepsTheCellsBefore) {
   for (const Bytes &b : {base, cut_header, cut_data}) {
     FILECTX *ctx = Import(b);
     ASSERT_NE(ctx, nullptr) << Error();
-    EXPECT_EQ(CellAt(ctx, 0, 0).d, 1.5);
+    EXPECT_EQ(CellAt(ctx, 0, 0).dvalue, 1.5);
     int32_t rows = 0;
     TFILEGETACTIVESIZE(ctx, &rows, nullptr, nullptr);
     EXPECT_EQ(rows, 1);
@@ -576,7 +576,7 @@ TEST_F(WksImport, AbortStopsTheImport) {
 // A file that cannot be read (a directory) is not taken as an empty sheet.
 TEST_F(WksImport, UnreadableFileFails) {
   FILECTX *ctx = nullptr;
-  EXPECT_EQ(TFILEOPENREAD(&ctx, dir_.c_str(), "WK1", 0), 0);
+  EXPECT_EQ(TFILEOPENREAD(&ctx, dir_.path().c_str(), "WK1", 0), 0);
   EXPECT_EQ(Error(), 14);
 }
 
@@ -717,17 +717,17 @@ TEST_F(WksExport, RoundTrip) {
 
   FILECTX *in = nullptr;
   ASSERT_EQ(TFILEOPENREAD(&in, Path("out.wk1").c_str(), "WK1", 0), 1) << Error();
-  EXPECT_EQ(CellAt(in, 0, 0).s, 123);
+  EXPECT_EQ(CellAt(in, 0, 0).ivalue, 123);
   Got fixed = CellAt(in, 0, 1);
-  EXPECT_EQ(fixed.d, 2.25);
+  EXPECT_EQ(fixed.dvalue, 2.25);
   EXPECT_EQ(fixed.flags, CELLF_FIXED);
   Got date = CellAt(in, 1, 0);
-  EXPECT_EQ(date.d, 41689 + kBase);
+  EXPECT_EQ(date.dvalue, 41689 + kBase);
   EXPECT_EQ(date.flags, CELLF_DATE_MDY);
   Got text = CellAt(in, 1, 1);
   EXPECT_EQ(text.text, "text");
   EXPECT_EQ(text.flags, CELLF_GENERAL | CELLF_REPEAT);  // labels are written as General
-  EXPECT_EQ(CellAt(in, 65535, 2).d, 1e300);
+  EXPECT_EQ(CellAt(in, 65535, 2).dvalue, 1e300);
   int16_t width = 0;
   TFILECOLGETATTRIBUTES(in, 0, nullptr, &width, nullptr, nullptr, nullptr, 0);
   EXPECT_EQ(width, 10);
@@ -742,7 +742,7 @@ TEST_F(WksExport, DateIntegerGoesBackAsNumber) {
   ASSERT_EQ(TFILEOPENREAD(&in, Path("d.wk1").c_str(), "WK1", 0), 1);
   FILECTX *out = Create();
   Got g = CellAt(in, 0, 0);
-  SetDouble(out, 0, 0, g.d, g.flags, g.decimals);
+  SetDouble(out, 0, 0, g.dvalue, g.flags, g.decimals);
   TFILESETCURSOR(out, 1, 1, 0);
   TFILECLOSE(in);
   ASSERT_EQ(Close(out), 0);

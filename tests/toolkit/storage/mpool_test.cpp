@@ -386,6 +386,25 @@ TEST_F(MPool, DamagedPageOnFileIsNotLoaded) {
   MPOOLDELETE(p);
 }
 
+TEST_F(MPool, PageCutShortOnFileIsNotLoaded) {
+  HMPOOL p = NewPool(1024, 4, 1);
+  ASSERT_NE(p, nullptr);
+  HMBLOCK a = MPOOLALLOC(p, 1024);
+  HMBLOCK b = MPOOLALLOC(p, 1024);  // page 0 goes to the file
+  auto *data = static_cast<uint8_t *>(MPOOLLOCK(p, b));
+  ASSERT_NE(data, nullptr);
+  std::memset(data, 0xAB, 1024);
+  MPOOLUNLOCK(p, b);
+  ASSERT_NE(MPOOLLOCK(p, a), nullptr);  // page 1, the file's last, goes there too
+  MPOOLUNLOCK(p, a);
+  ASSERT_FALSE(p->aPageTable[1] & kInMemory);
+  // The file ends inside page 1's block: what is missing must not read as
+  // zeros.
+  ASSERT_EQ(::truncate(p->szFileName, off_t(p->wHeaderSize) + off_t(p->lPageBlockSize) + 200), 0);
+  EXPECT_EQ(MPOOLLOCK(p, b), nullptr);
+  MPOOLDELETE(p);
+}
+
 TEST_F(MPool, FailedEvictionKeepsThePage) {
   // Writes to /dev/full fail; the pool reaches it through a link of its own
   // (and keeps its file) so that nothing but the link is ever removed.

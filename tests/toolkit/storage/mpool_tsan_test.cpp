@@ -17,6 +17,7 @@ using MPool = PoolTest;
 TEST_F(MPool, ThreadsMakingPoolsGetDistinctFiles) {
   constexpr int kThreads = 2, kPools = 16;
   std::vector<std::string> names[kThreads];
+  int bad[kThreads] = {};
   std::barrier start(kThreads);
   auto work = [&](int t) {
     HMPOOL pools[kPools];
@@ -26,10 +27,27 @@ TEST_F(MPool, ThreadsMakingPoolsGetDistinctFiles) {
       MPOOLNEW(&p, 1024, 4, 1, 0, nullptr, 0, 0);
       if (!p) continue;
       names[t].push_back(p->szFileName);
-      // Two pages through one cached slot: writes and reads the file.
+      // Two pages through one cached slot: writes and reads the file, and
+      // each page must come back with what this thread put into it.
       HMBLOCK a = MPOOLALLOC(p, 1024), b = MPOOLALLOC(p, 1024);
-      if (void *x = MPOOLLOCK(p, a)) std::memset(x, t + 1, 1024), MPOOLUNLOCK(p, a);
-      if (void *y = MPOOLLOCK(p, b)) std::memset(y, t + 1, 1024), MPOOLUNLOCK(p, b);
+      const int mark = t * kPools + int(&p - pools);
+      if (void *x = MPOOLLOCK(p, a)) std::memset(x, mark, 1024), MPOOLUNLOCK(p, a);
+      if (void *y = MPOOLLOCK(p, b)) std::memset(y, mark + 100, 1024), MPOOLUNLOCK(p, b);
+      for (int round = 0; round < 2; ++round) {
+        for (auto [h, v] : {std::pair{a, mark}, std::pair{b, mark + 100}}) {
+          auto *z = static_cast<const uint8_t *>(MPOOLLOCK(p, h));
+          if (!z) {
+            ++bad[t];
+            continue;
+          }
+          for (int i = 0; i < 1024; ++i)
+            if (z[i] != uint8_t(v)) {
+              ++bad[t];
+              break;
+            }
+          MPOOLUNLOCK(p, h);
+        }
+      }
     }
     for (HMPOOL p : pools) MPOOLDELETE(p);
   };
@@ -42,5 +60,6 @@ TEST_F(MPool, ThreadsMakingPoolsGetDistinctFiles) {
     all.insert(v.begin(), v.end());
   }
   EXPECT_EQ(all.size(), size_t(kThreads * kPools));
+  EXPECT_EQ(bad[0] + bad[1], 0) << "pages that came back wrong";
   EXPECT_TRUE(files().empty());
 }

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -70,8 +72,12 @@ TEST(System, DateTaskAndClock) {
   EXPECT_GE(y, 124);  // 2024 or later
   EXPECT_NE(W_GETCURRENTTASK(), 0);
   EXPECT_EQ(W_GETCURRENTTASK(), W_GETCURRENTTASK());
+  // Milliseconds of a clock that moves forward with real time.
   uint32_t t0 = W_GETCURRENTTIME();
-  EXPECT_GE(W_GETCURRENTTIME() - t0, 0u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  uint32_t elapsed = W_GETCURRENTTIME() - t0;
+  EXPECT_GE(elapsed, 25u);
+  EXPECT_LT(elapsed, 30000u);
 }
 
 namespace {

@@ -10,13 +10,10 @@
 #include "toolkit/storage/platform.h"
 #include "toolkit/system/registry.h"
 #include "toolkit/system/system.h"
+#include "tests/support/sheet_test.h"
 #include "tx26wd16.h"
 
-inline int16_t ErrorCode() {
-  int16_t code = -1;
-  EXPECT_EQ(TSYSGETERRORCODE(&code), 1);
-  return code;
-}
+using sheettest::ErrorCode;
 
 // Every call of the handler, with its six arguments.
 struct HandlerCall {
