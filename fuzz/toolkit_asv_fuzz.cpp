@@ -18,43 +18,17 @@
 #include <utility>
 #include <vector>
 
+#include "fuzz/fuzz_support.h"
 #include "tx26wd16.h"
 
 namespace {
 
-void check(bool ok, const char *what) {
-  if (!ok) {
-    std::fprintf(stderr, "fuzz check failed: %s\n", what);
-    std::abort();
-  }
-}
-
-struct Dir {
-  std::string path;
-  Dir() {
-    char tmpl[] = "/tmp/tx26-asv-fuzz-XXXXXX";
-    check(mkdtemp(tmpl) != nullptr, "work directory");
-    path = tmpl;
-    setenv("TEMP", path.c_str(), 1);
-    unsetenv("TMP");
-  }
-  ~Dir() {
-    std::string cmd = "rm -rf '" + path + "'";
-    if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", path.c_str());
-  }
-};
+using fuzzsupport::check;
 
 // Positions an export asks for at most (a larger grid is not written).
 constexpr int64_t kMaxPositions = 200000;
 
 const char *const kFormats[] = {"TAB", "TXT", "CSV", "QSV", "ISV", "SSV", "SIV", "ETV"};
-
-void WriteFile(const std::string &path, const std::string &bytes) {
-  FILE *f = std::fopen(path.c_str(), "wb");
-  check(f != nullptr, "write the input");
-  check(std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size(), "write the input");
-  std::fclose(f);
-}
 
 // The non-empty texts of an import, by place.
 using Texts = std::map<std::pair<int32_t, int16_t>, std::string>;
@@ -143,19 +117,18 @@ void RoundTrip(const std::string &dir, const char *format, int32_t rows, uint16_
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  static Dir dir;
-  TSYSINIT(0x800);
+  fuzzsupport::Init(0x800);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static const std::string dir = getenv("TEMP");
+  static const std::string dir = fuzzsupport::WorkDir();
   std::string bytes(reinterpret_cast<const char *>(data), size);
   const bool repeated = size > 0 && data[size - 1] % 32 == 1;
   if (repeated)
     while (bytes.size() < 70000) bytes.append(reinterpret_cast<const char *>(data), size);
-  const std::string path = dir + "/input.txt";
-  WriteFile(path, bytes);
+  const std::string path =
+      fuzzsupport::WriteInput("input.txt", reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
   for (int16_t f = 18; f < 26; ++f) {
     TSYSCLEARERRORCODE();
     int16_t is = ASV_ISFILETHISFORMAT(path.c_str(), f);

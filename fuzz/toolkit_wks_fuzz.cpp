@@ -3,104 +3,29 @@
 // round trip. Besides the sanitizers, every sheet that imports is exported
 // as WK1 and imported again, and must come back with the same cells (the
 // same numbers, the texts up to the 254 characters a label record holds).
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <map>
 #include <string>
-#include <utility>
-#include <vector>
 
+#include "fuzz/fuzz_support.h"
 #include "toolkit/system/registry.h"
 #include "tx26wd16.h"
 
 namespace {
 
-void check(bool ok, const char *what) {
-  if (!ok) {
-    std::fprintf(stderr, "fuzz check failed: %s\n", what);
-    std::abort();
-  }
-}
-
-std::string g_dir;
-
-void write_file(const std::string &path, const uint8_t *data, size_t size) {
-  FILE *f = std::fopen(path.c_str(), "wb");
-  check(f != nullptr, "fixture file");
-  if (size) std::fwrite(data, 1, size, f);
-  std::fclose(f);
-}
-
-struct Cell {
-  int16_t type = CELL_EMPTY;
-  int16_t decimals = 0;
-  uint32_t flags = 0;
-  double number = 0;
-  std::string text;
-};
-
-using Cells = std::map<std::pair<int32_t, int16_t>, Cell>;
-
-struct Sheet {
-  int32_t rows = 0;
-  uint16_t cols = 0;
-  Cells cells;  // as delivered to the callback; a later cell replaces one before
-};
-
-Cells *g_collect = nullptr;
-
-// Every cell the import delivers, read through the cursor cell, with its
-// text form.
-int16_t Collect(int16_t event, intptr_t param, int32_t, int32_t) {
-  if (event != TXE_STORE || !g_collect) return 1;
-  auto *ctx = reinterpret_cast<FILECTX *>(param);
-  Cell cell;
-  int32_t row;
-  int16_t col, width;
-  TFILEGETCURSOR(ctx, &row, &col, nullptr);
-  check(row >= 0 && row < 65536 && col >= 0 && col < 256, "a delivered cell lies in the sheet");
-  TFILECELLGETATTRIBUTES(ctx, &cell.type, &width, &cell.decimals, &cell.flags);
-  check(cell.type >= CELL_SHORT && cell.type <= CELL_TEXT, "cell type");
-  if (cell.type == CELL_SHORT) {
-    int16_t v = 0;
-    check(TFILECELLGETSHORT(ctx, &v) == 1, "short value");
-    cell.number = v;
-  } else if (cell.type == CELL_DOUBLE) {
-    check(TFILECELLGETDOUBLE(ctx, &cell.number) == 1, "double value");
-  } else {
-    char text[TX_CELL_TEXT];
-    check(TFILECELLGETALPHA(ctx, text, sizeof text) == 1, "text value");
-    check(std::strlen(text) < sizeof text, "text bounded");
-    cell.text = text;
-  }
-  char shown[1024];
-  check(TFILECELLGETASSTRING(ctx, shown, sizeof shown) == 1, "text form");
-  (*g_collect)[{row, col}] = cell;
-  return 1;
-}
+using fuzzsupport::Cell;
+using fuzzsupport::check;
+using fuzzsupport::Sheet;
 
 // Imports a file as WK1; false when the open failed (its code checked).
 bool import(const std::string &path, Sheet *sheet) {
-  FILECTX *ctx = nullptr;
-  g_collect = &sheet->cells;
-  TSYSCLEARERRORCODE();
-  int16_t ok = TFILEOPENIMPORTCB(&ctx, path.c_str(), "WK1", 0, Collect);
-  g_collect = nullptr;
-  if (!ok) {
-    int16_t code = 0;
-    TSYSGETERRORCODE(&code);
+  int16_t code = 0;
+  if (!fuzzsupport::Import(path, "WK1", 0, sheet, &code)) {
     check(code == 14 || code == 16 || code == 123 || code == 161, "a failed import names its reason");
     return false;
   }
-  TFILEGETACTIVESIZE(ctx, &sheet->rows, &sheet->cols, nullptr);
-  check(sheet->rows >= 0 && sheet->rows <= 65536 && sheet->cols <= 256, "extent of a sheet with 16-bit rows");
-  TFILECLOSE(ctx);
+  check(sheet->rows <= 65536, "extent of a sheet with 16-bit rows");
+  for (const auto &entry : sheet->cells) check(entry.first.first < 65536, "a delivered cell has a 16-bit row");
   return true;
 }
 
@@ -114,22 +39,8 @@ bool same_number(const Cell &a, const Cell &b) {
 
 // Writes the imported cells as WK1 and reads them back.
 void round_trip(const Sheet &first) {
-  std::string out = g_dir + "/out.wk1";
-  FILECTX *w = nullptr;
-  check(TFILEOPENWRITE(&w, out.c_str(), "WK1", 0) == 1, "open for writing");
-  for (const auto &[at, cell] : first.cells) {
-    TFILESETCURSOR(w, at.first, at.second, 0);
-    TFILECELLSETATTRIBUTES(w, cell.type, 0, cell.decimals, cell.flags);
-    if (cell.type == CELL_SHORT) TFILECELLSETSHORT(w, int16_t(cell.number));
-    if (cell.type == CELL_DOUBLE) TFILECELLSETDOUBLE(w, &cell.number);
-    if (cell.type == CELL_TEXT) TFILECELLSETALPHA(w, cell.text.c_str());
-  }
-  TFILESETCURSOR(w, 0, 0, 0);
-  TSYSCLEARERRORCODE();
-  TFILECLOSE(w);
-  int16_t code = -1;
-  TSYSGETERRORCODE(&code);
-  check(code == 0, "export of an imported sheet");
+  std::string out = fuzzsupport::WorkDir() + "/out.wk1";
+  check(fuzzsupport::Export(out, "WK1", first.cells) == 0, "export of an imported sheet");
 
   Sheet second;
   check(import(out, &second), "the export imports");
@@ -147,23 +58,10 @@ void round_trip(const Sheet &first) {
   }
 }
 
-void remove_dir() {
-  std::string cmd = "rm -rf '" + g_dir + "'";
-  if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", g_dir.c_str());
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  char tmpl[] = "/tmp/tx26-wks-fuzz-XXXXXX";
-  check(::mkdtemp(tmpl) != nullptr, "fuzz directory");
-  g_dir = tmpl;
-  std::string temp = g_dir + "/temp";
-  check(::mkdir(temp.c_str(), 0700) == 0, "temp directory");
-  ::setenv("TEMP", temp.c_str(), 1);
-  ::unsetenv("TMP");
-  check(TSYSINIT(TX26_POOL_3000_2000) == 1, "TSYSINIT");
-  std::atexit(remove_dir);
+  fuzzsupport::Init(TX26_POOL_3000_2000);
   return 0;
 }
 
@@ -171,8 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // The large samples among the seeds would make every run slow; their
   // first 16 KiB hold every kind of record they have.
   if (size > 16384) size = 16384;
-  std::string in = g_dir + "/in.wk1";
-  write_file(in, data, size);
+  const std::string in = fuzzsupport::WriteInput("in.wk1", data, size);
 
   bool lotus = false;
   for (const char *name : {"WKS", "WKQ", "WK1", "WR1", "WRK"}) {
