@@ -84,12 +84,11 @@ int main(int argc, char **argv) {
   }
   std::vector<char> buf(size + 1u);
   auto t0 = std::chrono::steady_clock::now();
-  unsigned long long lines = 0, chars = 0;
+  unsigned long long lines = 0;
   for (;;) {
     int16_t n = plain ? plain_read_line(f, buf.data(), size) : W_FILEREADLINE(f, buf.data(), size);
     if (n < 0) break;
     ++lines;
-    chars += uint16_t(n);
   }
   double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   int32_t bytes = 0;

@@ -58,8 +58,8 @@ constexpr size_t kMaxSpannedField = 65536;
 constexpr size_t kFieldTextSize = 1024;
 
 struct Setup {
-  Variant variant;
-  char separator;
+  Variant variant = kTAB;
+  char separator = '\t';
 };
 
 // The variant of the context's format: false (TX26_ERR_FORMAT_INDEX reported) when it is
