@@ -57,13 +57,10 @@ struct FILECTX {
   TFILECALLBACK lpfnCallback;  // called in the long form with TXF_LONGCALLBACK
 };
 
-// True when p points at a FILECTX (not null, first 16 bits kFileCtxMagic).
-inline bool FileIsContext(const void *p) {
-  int16_t magic;
-  if (!p) return false;
-  std::memcpy(&magic, p, sizeof magic);
-  return magic == kFileCtxMagic;
-}
+// True when p is the context of an open file: one the toolkit opened and
+// has not closed yet. A stale pointer (a closed file's) or a foreign one is
+// none, and is never read.
+bool FileIsContext(const void *p);
 
 // The context's cursor cell when p is a FILECTX, otherwise p as a CELLREC.
 CELLREC *FileGetCell(void *p);

@@ -1,6 +1,10 @@
 // Open files: opening for reading and writing, closing, the application's
 // callback, aborting, and the per-file information calls.
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include "toolkit/files/filectx.h"
 #include "toolkit/files/sysapi.h"
@@ -27,9 +31,46 @@ bool UsableName(const char *name) { return name && strnlen(name, kMaxFileName + 
 
 bool FilterRegistered(int16_t filter) { return filter >= 0 && filter < FilterGetCount(); }
 
+// The contexts of the open files. A pointer is looked up here before it is
+// read, so that a closed file's context (freed memory) answers as null.
+// Each thread remembers the last context it found; a close anywhere makes
+// every such memory stale (the generation moves on).
+struct LiveContexts {
+  std::mutex lock;
+  std::vector<const FILECTX *> open;
+  std::atomic<uint64_t> generation{1};
+};
+LiveContexts &Live() {
+  static LiveContexts *live = new LiveContexts;  // outlives every static destructor
+  return *live;
+}
+struct LastFound {
+  const void *ctx = nullptr;
+  uint64_t generation = 0;
+};
+thread_local LastFound t_last;
+
+void AddLive(const FILECTX *ctx) {
+  LiveContexts &live = Live();
+  std::lock_guard<std::mutex> hold(live.lock);
+  live.open.push_back(ctx);
+}
+
+void RemoveLive(const FILECTX *ctx) {
+  LiveContexts &live = Live();
+  std::lock_guard<std::mutex> hold(live.lock);
+  live.generation.fetch_add(1, std::memory_order_acq_rel);
+  auto it = std::find(live.open.begin(), live.open.end(), ctx);
+  if (it != live.open.end()) {
+    *it = live.open.back();
+    live.open.pop_back();
+  }
+}
+
 // Releases what an open made: the work area, the pool with its file, the
 // context.
 void FileRelease(FILECTX *ctx) {
+  RemoveLive(ctx);
   if (ctx->lpWork) COREFREEPTR(ctx->lpWork);
   if (ctx->hPool) MPOOLDELETE(ctx->hPool);
   ctx->wMagic = 0;
@@ -72,6 +113,17 @@ int16_t ResolveFormat(const char *format, int16_t *filter, int16_t *index) {
 }
 
 }  // namespace
+
+bool FileIsContext(const void *p) {
+  if (!p) return false;
+  LiveContexts &live = Live();
+  const uint64_t now = live.generation.load(std::memory_order_acquire);
+  if (t_last.ctx == p && t_last.generation == now) return true;
+  std::lock_guard<std::mutex> hold(live.lock);
+  if (std::find(live.open.begin(), live.open.end(), p) == live.open.end()) return false;
+  t_last = {p, live.generation.load(std::memory_order_relaxed)};
+  return true;
+}
 
 int16_t FileNotifyCallback(FILECTX *ctx, int16_t event, intptr_t param) {
   if (!ctx || !(ctx->dwFlags & TXF_CALLBACK)) return 0;
@@ -117,6 +169,7 @@ int16_t FileOpen(FILECTX **out, const char *name, int16_t filter, int16_t format
   if (!ctx) return SysReportError(TX26_ERR_MEMORY);
   *out = ctx;
   ctx->wMagic = kFileCtxMagic;
+  AddLive(ctx);
   ctx->iClient = slot;
   W_STRMEMCPY(ctx->szFileName, name, sizeof ctx->szFileName);
   ctx->lpfnCallback = callback;

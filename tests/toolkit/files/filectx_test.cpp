@@ -275,6 +275,37 @@ TEST_F(Files, AbortNeedsAContext) {
   EXPECT_EQ(Error(), 147);
 }
 
+// A closed file's context is freed: every call that takes only a context
+// answers it as it answers null, without reading it (ASan would see a
+// use after free).
+TEST_F(Files, ClosedContextAnswersAsNull) {
+  FILECTX *h = OpenWrite();
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(TFILECLOSE(h), 1);
+  TSYSCLEARERRORCODE();
+  EXPECT_EQ(TFILECLOSE(h), 0);
+  EXPECT_EQ(Error(), 147);
+  TSYSCLEARERRORCODE();
+  EXPECT_EQ(TFILEABORTPROCESS(h, 1, 0), 0);
+  EXPECT_EQ(Error(), 147);
+  TSYSCLEARERRORCODE();
+  int32_t rows = -1;
+  uint16_t cols = 0;
+  char buf[300];
+  EXPECT_EQ(TFILEGETACTIVESIZE(h, &rows, &cols, nullptr), 0);
+  EXPECT_EQ(TFILESETACTIVESIZE(h, 1, 1, 1), 0);
+  EXPECT_EQ(TFILEGETINFO(h, buf, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(TFILEGETPRINTHEADER(h, buf, sizeof buf), 0);
+  EXPECT_EQ(Error(), 0);
+  EXPECT_EQ(rows, -1);
+  EXPECT_EQ(TFILESETCURSOR(h, 0, 0, 0), 0);  // as for null
+  EXPECT_EQ(Error(), 147);
+  // A context opened later is found, whatever became of the old one.
+  FILECTX *again = OpenWrite();
+  EXPECT_EQ(TFILEGETACTIVESIZE(again, &rows, &cols, nullptr), 1);
+  EXPECT_EQ(TFILECLOSE(again), 1);
+}
+
 // The handler sees the pool's failure, then the open's; a missing
 // directory and a regular file in the way both count.
 TEST_F(Files, UnusableTempDirectoryGives120Then153) {
