@@ -126,6 +126,11 @@ bool path_exists(const char *path) {
   return path && ::lstat(path, &st) == 0;
 }
 
+bool is_special_file(const char *path) {
+  struct stat st {};
+  return path && ::stat(path, &st) == 0 && !S_ISREG(st.st_mode);
+}
+
 int create_exclusive(const char *path) {
   return open_file(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
 }

@@ -45,6 +45,10 @@ int erase_file(const char *path);
 // Whether anything at all has this name (a file, directory, FIFO, or a
 // symlink, dangling or not): never opens it and never follows a link.
 bool path_exists(const char *path);
+// Whether the name (links followed) is something other than a regular
+// file: a FIFO, device, socket or directory, which a guess may not read
+// (what it reads is gone for the import).
+bool is_special_file(const char *path);
 // Creates a new file exclusively (never follows a symlink, mode 0600);
 // returns the descriptor, or -1 with errno set (EEXIST when the name exists).
 int create_exclusive(const char *path);

@@ -3,10 +3,12 @@
 // ends, the field limit, export quoting and buffering, detection, the
 // abort rule and the failures.
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <thread>
 
 #include "asv_util.h"
 #include "toolkit/files/filectx.h"
@@ -471,6 +473,32 @@ TEST_F(Asv, FailuresAreReported) {
   Sheet s = ReadFile(Path("dir"), "CSV");
   EXPECT_EQ(s.result, 0);
   EXPECT_EQ(s.error, 14);
+}
+
+// A stream is read once: a guess would consume what the import needs, so
+// it is refused (15) without a filter opening it, while a named format
+// reads every line as it comes.
+TEST_F(AsvTest, AStreamIsNotGuessedButReadWhole) {
+  const std::string fifo = Path("pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  Sheet guessed = ReadFile(fifo, "");
+  EXPECT_EQ(guessed.result, 0);
+  EXPECT_EQ(guessed.error, 15);
+  char name[16] = "";
+  TSYSCLEARERRORCODE();
+  EXPECT_EQ(TSYSGUESSFILEFORMAT(fifo.c_str(), name, sizeof name), 0);
+  EXPECT_EQ(asvtest::ErrorCode(), 15);
+
+  std::thread writer([&] {
+    std::ofstream out(fifo, std::ios::binary);
+    for (int i = 0; i < 20000; ++i) out << i << ",x\r\n";
+  });
+  Sheet read = ReadFile(fifo, "ISV");
+  writer.join();
+  EXPECT_EQ(read.result, 1);
+  ASSERT_EQ(read.rows, 20000);
+  EXPECT_EQ(read.at(0, 0).text, "0");
+  EXPECT_EQ(read.at(19999, 0).text, "19999");
 }
 
 }  // namespace
