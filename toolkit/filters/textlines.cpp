@@ -14,7 +14,16 @@ TextLineReader::TextLineReader(BFILE *file)
 
 TextLineReader::~TextLineReader() { COREFREEPTR(buf_); }
 
+size_t TextLineReader::next_of(char c, size_t *at) {
+  if (*at == kUnknown || *at < pos_) {
+    const void *hit = std::memchr(buf_ + pos_, c, len_ - pos_);
+    *at = hit ? size_t(static_cast<const char *>(hit) - buf_) : len_;
+  }
+  return *at;
+}
+
 bool TextLineReader::fill() {
+  lf_at_ = nul_at_ = kUnknown;
   if (pos_ > 0) {
     std::memmove(buf_, buf_ + pos_, len_ - pos_);
     len_ -= pos_;
@@ -48,9 +57,10 @@ bool TextLineReader::next_piece(const char **data, size_t *len) {
     if (pos_ == len_ && !fill()) break;  // the last line, without an end
     const char *p = buf_ + pos_;
     size_t avail = len_ - pos_;
-    const char *lf = static_cast<const char *>(std::memchr(p, '\n', avail));
+    const size_t lf_at = next_of('\n', &lf_at_), nul_at = next_of('\0', &nul_at_);
+    const char *lf = lf_at < len_ ? buf_ + lf_at : nullptr;
     size_t scan = lf ? size_t(lf - p) : avail;
-    const char *nul = static_cast<const char *>(std::memchr(p, '\0', scan));
+    const char *nul = nul_at < lf_at ? buf_ + nul_at : nullptr;
     if (nul || lf) {
       size_t stop = (nul ? size_t(nul - p) : scan) + 1;  // the line and its end
       size_t n = stop - 1;

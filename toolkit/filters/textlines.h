@@ -48,11 +48,19 @@ class TextLineReader {
   // Moves the unread bytes to the front and reads more after them; false
   // when nothing more came.
   bool fill();
+  // The index of the first byte c at or after pos_, or len_ when there is
+  // none; *at remembers the answer, so that no byte of the buffer is
+  // searched twice (a buffer of empty lines ended by NUL would otherwise
+  // be searched to its end for a LF once per line).
+  size_t next_of(char c, size_t *at);
 
   BFILE *file_;
   char *buf_;
   size_t len_ = 0;  // bytes in buf_
   size_t pos_ = 0;  // first byte not yet handed out
+  // Where the next LF and NUL are (see next_of); kUnknown after a fill.
+  static constexpr size_t kUnknown = size_t(-1);
+  size_t lf_at_ = kUnknown, nul_at_ = kUnknown;
   bool in_line_ = false;
   bool eof_ = false;
   bool failed_ = false;

@@ -91,6 +91,9 @@ TEST_F(TextLines, PiecesAcrossRefills) {
   std::mt19937 rng(7);
   const char alphabet[] = {'a', 'b', '\r', '\n', '\0', ',', '"'};
   for (int i = 0; i < 300000; ++i) s += alphabet[rng() % sizeof alphabet];
+  // Empty NUL-ended lines far from the next LF (each found without a
+  // search to the buffer's end).
+  s += std::string(3 * kTextLineChunk, '\0') + "a\r\nb";
   s += std::string(100000, 'z');  // a last line without an end
   EXPECT_EQ(Pieces(s), ModelLines(s));
 }
