@@ -13,7 +13,7 @@ CMAKE_FLAGS ?=
 # warnings.
 STRICT  = -DTX26_WERROR=ON
 
-.PHONY: all build demo check check-plain check-asan check-tsan check-release check-clang peers fuzz clean
+.PHONY: all build install demo check check-plain check-asan check-tsan check-release check-clang peers fuzz clean
 
 all: build
 
@@ -22,6 +22,12 @@ $(BUILD)/CMakeCache.txt:
 
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
+
+# make install [PREFIX=/usr/local] [DESTDIR=staging]: libraries, headers,
+# pkg-config files, the CMake package, programs and manual pages.
+PREFIX ?=
+install: build
+	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
 
 # Builds only what the demo runs (the tx26 tool and the library).
 demo: $(BUILD)/CMakeCache.txt

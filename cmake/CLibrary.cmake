@@ -12,6 +12,12 @@ function(tx26_c_library name)
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   add_library(${name}_static STATIC $<TARGET_OBJECTS:${name}_objects>)
   add_library(${name} SHARED $<TARGET_OBJECTS:${name}_objects>)
-  set_target_properties(${name} PROPERTIES LINK_DEPENDS ${L_MAP})
+  # libNAME.so.MAJOR is the soname; libNAME.so stays beside it for hosts
+  # that open the library by that name. Installed libraries find each
+  # other beside themselves.
+  set_target_properties(${name} PROPERTIES LINK_DEPENDS ${L_MAP}
+    VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR}
+    INSTALL_RPATH "$ORIGIN")
+  target_include_directories(${name} INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   target_link_options(${name} PRIVATE -Wl,--version-script=${L_MAP} -Wl,--no-undefined)
 endfunction()
