@@ -29,3 +29,15 @@ foreach(pc tx26wd16 txole vlibapi)
   configure_file(cmake/pkg/${pc}.pc.in ${CMAKE_CURRENT_BINARY_DIR}/${pc}.pc @ONLY)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${pc}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endforeach()
+
+# The Python package, into the prefix's site-packages of Debian's
+# interpreter (the layout `pip install --prefix` uses).
+find_program(TX26_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(TX26_PYTHON)
+  execute_process(COMMAND ${TX26_PYTHON} -c
+    "import sysconfig; print(sysconfig.get_path('purelib', 'posix_prefix', {'base': '', 'platbase': ''}).lstrip('/'))"
+    OUTPUT_VARIABLE TX26_PYTHON_SITE OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE _rc)
+  if(_rc EQUAL 0 AND TX26_PYTHON_SITE)
+    install(DIRECTORY python/tx26 DESTINATION ${TX26_PYTHON_SITE} PATTERN __pycache__ EXCLUDE)
+  endif()
+endif()

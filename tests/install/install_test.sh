@@ -39,6 +39,14 @@ cmake --build "$work/host-build" >/dev/null
 got=$("$work/host-build/host" "$work/in.csv" CSV)
 [ "$got" = "$expected" ] || fail "CMake host printed: $got"
 
+# The Python package beside the libraries finds them by itself.
+if [ -x /usr/bin/python3 ]; then
+  site=$(cd "$prefix" && ls -d lib*/python3*/site-packages 2>/dev/null | head -n 1)
+  [ -n "$site" ] || fail "the Python package is not installed"
+  got=$(PYTHONPATH=$prefix/$site /usr/bin/python3 -c 'import sys, tx26; print(tx26.read(sys.argv[1], "CSV"))' "$work/in.csv")
+  [ "$got" = "[['name', 'qty'], ['bolt', '3']]" ] || fail "the Python package read: $got"
+fi
+
 # A moved prefix still works.
 mv "$prefix" "$work/moved"
 "$work/moved/bin/tx26" version >/dev/null || fail "the moved tx26 does not run"
