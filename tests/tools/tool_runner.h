@@ -52,6 +52,7 @@ inline std::vector<std::string> List(const std::string &dir) {
 struct How {
   bool append_stdout = false;
   int stderr_fd = -1;
+  bool close_stdout = false;  // tx26 starts with descriptor 1 closed
 };
 
 class Tx26Test : public ::testing::Test {
@@ -92,6 +93,7 @@ class Tx26Test : public ::testing::Test {
       dup2(o, 1);
       dup2(e, 2);
       dup2(n, 0);
+      if (how.close_stdout) close(1);
       std::vector<char *> argv;
       argv.push_back(const_cast<char *>(TX26_BIN));
       for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));

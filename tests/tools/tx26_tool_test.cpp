@@ -259,11 +259,38 @@ TEST_F(Tx26Test, ConvertReplacesOutputWithItsPermissionsAndThroughLinks) {
   ASSERT_EQ(lstat(Path("link.tsv").c_str(), &lst), 0);
   EXPECT_TRUE(S_ISLNK(lst.st_mode));
   EXPECT_EQ(ReadAll(out), "newer\r\n");
+  // A dangling link: the file it names is made (relative to the link's
+  // folder), the link stays; a loop of links is refused.
+  ASSERT_EQ(mkdir(Path("sub").c_str(), 0700), 0);
+  ASSERT_EQ(symlink("../made.tsv", Path("sub/dangling.tsv").c_str()), 0);
+  ASSERT_EQ(Run({"convert", Make("r.csv", "made\r\n"), Path("sub/dangling.tsv")}).status, 0);
+  ASSERT_EQ(lstat(Path("sub/dangling.tsv").c_str(), &lst), 0);
+  EXPECT_TRUE(S_ISLNK(lst.st_mode));
+  EXPECT_EQ(ReadAll(Path("made.tsv")), "made\r\n");
+  ASSERT_EQ(symlink("loop2.tsv", Path("loop1.tsv").c_str()), 0);
+  ASSERT_EQ(symlink("loop1.tsv", Path("loop2.tsv").c_str()), 0);
+  Result loop = Run({"convert", in, Path("loop1.tsv")});
+  EXPECT_EQ(loop.status, 1);
+  EXPECT_TRUE(Contains(loop.err, "too many levels of symbolic links")) << loop.err;
   ASSERT_EQ(Run({"convert", in, Path("fresh.csv")}).status, 0);
   ASSERT_EQ(stat(Path("fresh.csv").c_str(), &st), 0);
   const mode_t mask = umask(0);
   umask(mask);
   EXPECT_EQ(st.st_mode & 07777, 0666u & ~mask);
+}
+
+// With standard output closed, nothing can reach it: convert to - and dump
+// fail instead of writing into a file that took descriptor 1.
+TEST_F(Tx26Test, ClosedStandardOutputFails) {
+  const std::string in = Make("c.csv", "a,b\r\n");
+  How closed;
+  closed.close_stdout = true;
+  for (const std::vector<std::string> &args : {std::vector<std::string>{"convert", in, "-", "--to", "TAB"},
+                                               std::vector<std::string>{"dump", in}}) {
+    Result r = Wait(Start(args, closed));
+    EXPECT_EQ(r.status, 1) << args[0];
+    EXPECT_TRUE(Contains(r.err, "standard output is closed")) << r.err;
+  }
 }
 
 TEST_F(Tx26Test, FailedExportIsReportedAndLeavesNoFile) {

@@ -14,6 +14,27 @@
 namespace tx26 {
 
 namespace {
+bool g_stdout_closed = false;
+}  // namespace
+
+void GuardStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int null = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (null >= 0 && null != fd) {
+      dup2(null, fd);
+      close(null);
+    }
+    if (fd == 1) g_stdout_closed = true;
+  }
+}
+
+bool StdoutClosed() {
+  if (g_stdout_closed) Fail("standard output is closed: nothing can be written to it");
+  return g_stdout_closed;
+}
+
+namespace {
 
 // File-name extensions and the format each implies when writing. One row
 // per extension: a filter that lands adds its rows here.

@@ -125,6 +125,7 @@ int CmdDump(int argc, char **argv) {
   if (int rc = ParseArgs(argc, argv, {"dump", {"format", "as"}, {"display"}, 1, 1, "name one file"}, &args); rc >= 0)
     return rc;
   const std::string &path = args.operands[0];
+  if (StdoutClosed()) return kExitFailed;
   DumpState state;
   if (const std::string *as = args.Find("as")) {
     if (*as == "json")

@@ -80,6 +80,7 @@ void PrintCommandUsage(const char *command, bool full) {
 
 int main(int argc, char **argv) {
   using namespace tx26;
+  GuardStandardDescriptors();
   if (argc < 2) {
     PrintOverview(stderr);
     return kExitUsage;

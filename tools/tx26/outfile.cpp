@@ -9,6 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 #include "tools/tx26/tx26.h"
 
 namespace tx26 {
@@ -52,6 +55,27 @@ void SetPending(const std::string &path) {
   sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
+// The file a chain of symbolic links ends at, resolved link by link (a
+// relative link from its own directory): also when that file does not
+// exist yet, as for a dangling link, which is then written through (the
+// shell's > creates the file a dangling link names). Empty after too many
+// links (a loop).
+std::string LinkTarget(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::vector<char> buf(PATH_MAX + 1);
+    const ssize_t n = readlink(path.c_str(), buf.data(), buf.size() - 1);
+    if (n < 0) return std::string();
+    std::string target(buf.data(), size_t(n));
+    const size_t slash = path.find_last_of('/');
+    if (target.empty() || target[0] != '/')
+      target = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + target;
+    path = target;
+  }
+  return std::string();
+}
+
 unsigned DefaultMode() {
   const mode_t mask = umask(0);
   umask(mask);
@@ -64,6 +88,7 @@ bool OutputFile::Open(const std::string &path) {
   path_ = path;
   std::string pattern;
   if (path == "-") {
+    if (StdoutClosed()) return false;
     // Gathered in a temporary file and copied out when complete: opening
     // /dev/stdout for writing would cut a file that the shell appends to,
     // and a failed conversion writes nothing.
@@ -72,12 +97,14 @@ bool OutputFile::Open(const std::string &path) {
     pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tx26-stdout-XXXXXX";
   } else {
     // A symbolic link is written through, as the shell's > does: the file
-    // it names is replaced, and the link stays.
+    // it names is replaced (or made, when the link dangles), and the link
+    // stays.
     struct stat st;
     if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-      if (char *target = realpath(path.c_str(), nullptr)) {
-        path_ = target;
-        std::free(target);
+      path_ = LinkTarget(path);
+      if (path_.empty()) {
+        Fail(path + ": too many levels of symbolic links");
+        return false;
       }
     }
     if (stat(path_.c_str(), &st) == 0) {

@@ -69,6 +69,13 @@ int16_t ErrorCode();
 
 // Prints "tx26: MESSAGE" on stderr.
 void Fail(const std::string &message);
+// Opens /dev/null on any of descriptors 0-2 that is closed, so that no file
+// opened later takes its number (a copy meant for standard output would go
+// into it); remembers whether standard output was closed.
+void GuardStandardDescriptors();
+// True when the output to standard output cannot go anywhere (it was closed
+// at start); Fail()s with the reason.
+bool StdoutClosed();
 // Prints "tx26: MESSAGE" and the command's short usage; returns kExitUsage.
 int UsageError(const char *command, const std::string &message);
 
