@@ -105,21 +105,19 @@ class Reader {
     h_.minifat_count = le32(b + 64);
     h_.difat_start = le32(b + 68);
     for (uint32_t i = 0; i < kHeaderDifatEntries; ++i) h_.difat[i] = le32(b + 76 + 4 * i);
-    // The header fills the first sector; a last sector cut short by the
-    // end of the file still counts (its missing bytes read as zeros).
+    // The header fills the first sector. A last sector cut short by the
+    // end of the file still counts: a stream may end within it.
     const uint64_t ss = sector_size();
     nsect_ = file_size_ > ss ? std::min(div_up(file_size_ - ss, ss), kMaxSectors) : 0;
     return Status::kOk;
   }
 
-  // One whole sector of the file; the part past the end of the file is
-  // zero-filled.
+  // One sector of the tables or the directory: it must lie whole in the
+  // file, as zeros in place of missing bytes would read as links and
+  // entries.
   bool read_sector(uint32_t s, uint8_t *buf) const {
     const uint32_t ss = sector_size();
-    int64_t got = read_at(fd_, buf, ss, sector_offset(s));
-    if (got < 0) return false;
-    std::memset(buf + got, 0, ss - size_t(got));
-    return true;
+    return read_at(fd_, buf, ss, sector_offset(s)) == int64_t(ss);
   }
 
   // Appends the entries of sector s to table.
