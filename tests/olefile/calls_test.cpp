@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <ostream>
 #include <string>
 #include <type_traits>
@@ -422,23 +423,37 @@ TEST_F(OleFiles, FirstUsableBook) {
   EXPECT_TRUE(got == Pattern(6000, 2));
 }
 
-// Regression fixtures (inputs the fuzzer found, small compound files):
-// each opens or not without fault, and reads the same whole as in pieces.
+// The fixtures (gsf-made files, inputs the fuzzer found): each opens or
+// not as listed, without fault, and reads the same whole as in pieces.
 TEST(OleFixtures, ReadConsistently) {
   const char *root = std::getenv("TX26_TEST_DATA");
   ASSERT_NE(root, nullptr);
   const std::filesystem::path dir = std::filesystem::path(root) / "olefile";
-  if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no fixtures in " << dir;
+  ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
+  // The Book size of each gsf-made file; -1: no Book stream.
+  const std::map<std::string, long> known = {
+      {"mini_book.xls", 1943}, {"sector_book.xls", 5000}, {"book_storage.xls", -1}, {"no_root_book.xls", -1}};
+  size_t seen = 0;
   for (const auto &e : std::filesystem::directory_iterator(dir)) {
-    if (!e.is_regular_file()) continue;
+    if (!e.is_regular_file() || e.path().extension() == ".md") continue;
     SCOPED_TRACE(e.path().string());
     EXPECT_EQ(BOLEFILEISVALID(e.path().c_str()), 1);
     HOLEFILE h = Open(e.path());
-    if (!h) continue;
-    const std::string whole = oletest::ReadRest(h, {1u << 20});
-    ExpectStream(h, whole);
-    EXPECT_EQ(BOLEFILECLOSE(h), 1);
+    const auto it = known.find(e.path().filename());
+    std::string whole;
+    if (h) {
+      whole = oletest::ReadRest(h, {1u << 20});
+      ExpectStream(h, whole);
+      EXPECT_EQ(BOLEFILECLOSE(h), 1);
+    }
+    if (it == known.end()) continue;
+    ++seen;
+    EXPECT_EQ(h ? long(whole.size()) : -1L, it->second);
+    if (h) {
+      EXPECT_EQ(whole.substr(0, 4), std::string("\x09\x08\x08\x00", 4));  // BOF of BIFF5
+    }
   }
+  EXPECT_EQ(seen, known.size());
 }
 
 }  // namespace
