@@ -15,7 +15,9 @@ constexpr uint8_t kTypeRoot = 5;
 constexpr uint64_t kMaxSectors = uint64_t(kMaxRegSect) + 1;
 
 uint16_t le16(const uint8_t *p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t le32(const uint8_t *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t le32(const uint8_t *p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 uint64_t div_up(uint64_t a, uint64_t b) { return (a + b - 1) / b; }
 
@@ -51,7 +53,7 @@ bool follow(const std::vector<uint32_t> &table, uint64_t limit, uint32_t start, 
             std::vector<uint32_t> *out) {
   out->clear();
   if (count == 0) return true;
-  out->reserve(size_t(std::min(count, limit)));
+  if (!to_end) out->reserve(size_t(std::min(count, limit)));
   std::vector<bool> seen(static_cast<size_t>(limit));
   uint32_t s = start;
   for (;;) {

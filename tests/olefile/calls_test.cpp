@@ -3,6 +3,7 @@
 // chains and links, sectors past the end, truncation) end in the zero
 // handle or a failed read, never a hang or a read out of bounds.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -65,6 +66,7 @@ TEST_F(OleFiles, PlainMissingAndNullArguments) {
   const std::string empty = Write("empty", "");
   const std::string missing = dir_.file("missing.xls");
   std::filesystem::create_directory(dir_.file("folder"));
+  ASSERT_EQ(mkfifo(dir_.file("fifo").c_str(), 0600), 0);
 
   // Any readable file is valid, compound or not; a missing one or a
   // directory is not.
@@ -72,11 +74,13 @@ TEST_F(OleFiles, PlainMissingAndNullArguments) {
   EXPECT_EQ(BOLEFILEISVALID(empty.c_str()), 1);
   EXPECT_EQ(BOLEFILEISVALID(missing.c_str()), 0);
   EXPECT_EQ(BOLEFILEISVALID(dir_.file("folder").c_str()), 0);
+  EXPECT_EQ(BOLEFILEISVALID(dir_.file("fifo").c_str()), 0);  // and no wait for a writer
   EXPECT_EQ(BOLEFILEISVALID(nullptr), 0);
   EXPECT_EQ(BOLEFILEISVALID(Write("book.xls", Build({Stream("Book", "x")}).bytes).c_str()), 1);
 
   // The open answers 1 with a zero handle for all of them.
-  for (const std::string &path : {plain, empty, missing, dir_.file("folder")}) EXPECT_EQ(Open(path), nullptr) << path;
+  for (const std::string &path : {plain, empty, missing, dir_.file("folder"), dir_.file("fifo")})
+    EXPECT_EQ(Open(path), nullptr) << path;
 
   // Null arguments: 0, and nothing stored.
   HOLEFILE h = reinterpret_cast<HOLEFILE>(uintptr_t(8));
@@ -158,7 +162,8 @@ TEST_F(OleFiles, ReadTellSeek) {
 // chains running backwards, a DIFAT, many elements.
 TEST_F(OleFiles, SoundFilesReadBack) {
   std::vector<Node> many;
-  for (int i = 0; i < 40; ++i) many.push_back(Stream("S" + std::to_string(i), Pattern(100 + 37 * i, i)));
+  for (int i = 0; i < 40; ++i)
+    many.push_back(Stream(std::string(1, 'S').append(std::to_string(i)), Pattern(100 + 37 * i, i)));
   many.push_back(Stream("Book", Pattern(3000, 99)));
   struct Case {
     const char *what;

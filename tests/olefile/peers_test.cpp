@@ -90,7 +90,8 @@ class OlePeers : public ::testing::Test {
       const bool opened = oletest::ReadBook(paths[i], &ours);
       EXPECT_EQ(opened, answers[i] == "book") << paths[i] << ": olefile says " << answers[i];
       if (opened && answers[i] == "book") {
-        const std::string theirs = read_bytes(dir_.file("books/" + std::to_string(i) + ".book"));
+        const std::string theirs =
+            read_bytes(dir_.file(std::string("books/").append(std::to_string(i)).append(".book")));
         EXPECT_EQ(ours.size(), theirs.size()) << paths[i];
         EXPECT_TRUE(ours == theirs) << paths[i];
       }
@@ -125,7 +126,7 @@ TEST_F(OlePeers, GsfFilesWithABook) {
   const size_t sizes[] = {1000, 4095, 70000, 7500000};
   std::vector<std::string> paths;
   for (size_t size : sizes) {
-    const std::string dir = "s" + std::to_string(size);
+    const std::string dir = std::string("s").append(std::to_string(size));
     Put(dir + "/Book", Pattern(size, uint32_t(size)));
     Put(dir + "/Other", Pattern(300, 1));
     paths.push_back(CreateOle(dir, {dir + "/Other", dir + "/Book"}));
@@ -186,7 +187,8 @@ TEST_F(OlePeers, GnumericAndLibreOfficeWorkbooks) {
   NEED(HaveOlefile(), "python3-olefile");
   NEED(Have("ssconvert") || Have("soffice"), "ssconvert (gnumeric) or soffice (LibreOffice)");
   std::string csv = "name,value\n";
-  for (int i = 0; i < 3000; ++i) csv += "row" + std::to_string(i) + "," + std::to_string(i * 0.25) + "\n";
+  for (int i = 0; i < 3000; ++i)
+    csv.append("row").append(std::to_string(i)).append(",").append(std::to_string(i * 0.25)).append("\n");
   Put("in.csv", csv);
   std::vector<std::string> paths;
   std::vector<std::string> want;  // olefile's answer for each
@@ -249,7 +251,8 @@ TEST_F(OlePeers, CorpusWorkbooks) {
   NEED(HaveOlefile(), "python3-olefile");
   const char *env = std::getenv("TX26_CORPUS");
   const std::string folder = std::string(env && *env ? env : TX26_CORPUS_DEFAULT) + "/excel-biff5";
-  if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "corpus folder " << folder << " not found (set TX26_CORPUS)";
+  if (!std::filesystem::is_directory(folder))
+    GTEST_SKIP() << "corpus folder " << folder << " not found (set TX26_CORPUS)";
   std::vector<std::string> paths;
   for (const auto &e : std::filesystem::directory_iterator(folder))
     if (e.is_regular_file() && e.path().extension() != ".md") paths.push_back(e.path());
