@@ -6,6 +6,8 @@ export DEBIAN_FRONTEND=noninteractive
 PKGS=(locales gnumeric libwps-tools pspp r-base-core r-cran-foreign python3-pandas libreoffice-calc-nogui)
 # make check also builds the project with clang.
 PKGS+=(clang)
+# gsf (createole) and python3-olefile for the compound-file tests.
+PKGS+=(libgsf-bin python3-olefile)
 # SheetJS (npm "xlsx", run by node) writes the Lotus WK1 samples.
 command -v node >/dev/null 2>&1 || PKGS+=(nodejs)
 command -v npm >/dev/null 2>&1 || PKGS+=(npm)
