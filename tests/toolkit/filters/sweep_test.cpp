@@ -1,0 +1,119 @@
+// Truncation and corruption sweep over every format the toolkit writes: a
+// small sheet of every kind of cell is exported, then every prefix of the
+// file (cut at each byte offset) and single-byte corruptions at each offset
+// are imported with that format. Each import must either succeed or fail
+// with an error code, never crash (the sanitizer builds run this too), and
+// never take long. Formats that are not built yet are left out.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "tests/support/sheet_test.h"
+
+namespace {
+
+using sheettest::Out;
+
+// The slowest a single import of a small file may be, in the plain build.
+constexpr double kMaxSeconds = 1.0;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kTimed = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kTimed = false;
+#else
+constexpr bool kTimed = true;
+#endif
+#else
+constexpr bool kTimed = true;
+#endif
+
+std::vector<Out> SampleSheet() {
+  using namespace sheettest;
+  return {
+      Text(0, 0, "name"), Text(0, 1, "qty"), Text(0, 2, "price"), Text(0, 3, "when"), Text(0, 4, "ok"),
+      Text(1, 0, "bolt \"M6\""), Short(1, 1, 3), Double(1, 2, 0.25, 2), Double(1, 3, 2415018.0 + 45000, 0, CELLF_DATE_MDY),
+      Short(1, 4, 1, CELLF_BOOL), Text(2, 0, std::string(300, 'x')), Short(2, 1, -5), Double(2, 2, -1234.5, 1, CELLF_CURRENCY),
+      Double(2, 3, 0.5, 0, CELLF_TIME_HMS), Double(3, 2, 1e300, 3, CELLF_SCIENTIFIC), Double(3, 4, 0.125, 1, CELLF_PERCENT),
+      Text(4, 6, "far"),
+  };
+}
+
+int16_t g_cells = 0;
+int16_t CountCells(int16_t event, intptr_t, int32_t, int32_t) {
+  if (event == TXE_STORE) ++g_cells;
+  return 1;
+}
+
+class Sweep : public sheettest::ToolkitTest {
+ protected:
+  // Imports the bytes with the format through the callback, no cells
+  // kept. Fails the test when the result and the error code disagree or the
+  // import takes too long.
+  void ImportOnce(const std::string &format, const std::string &bytes, const std::string &what) {
+    const std::string path = Path("sweep.in");
+    testfiles::write_bytes(path, bytes);
+    FILECTX *h = nullptr;
+    TSYSCLEARERRORCODE();
+    g_cells = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    const int16_t ok = TFILEOPENIMPORTCB(&h, path.c_str(), format.c_str(), TXF_NOSTORE, CountCells);
+    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const int16_t code = sheettest::ErrorCode();
+    if (ok) {
+      EXPECT_NE(h, nullptr) << what;
+      TFILECLOSE(h);
+    } else {
+      EXPECT_EQ(h, nullptr) << what;
+      EXPECT_NE(code, 0) << what << ": a failed import names no reason";
+    }
+    if (kTimed) {
+      EXPECT_LT(secs, kMaxSeconds) << what;
+    }
+    ++imports_;
+  }
+  size_t imports_ = 0;
+};
+
+TEST_F(Sweep, EveryPrefixAndByteOfEveryWrittenFormat) {
+  int16_t count = 0;
+  TSYSGETNUMFORMATS(&count);
+  size_t formats = 0;
+  for (int16_t f = 0; f < count; ++f) {
+    char name[32];
+    ASSERT_EQ(TSYSGETFORMATNAME(f, name, sizeof name), 1);
+    const std::string format = name;
+    FILECTX *w = nullptr;
+    const std::string sample = Path("sample." + format);
+    if (!TFILEOPENWRITE(&w, sample.c_str(), name, 0)) continue;
+    for (const Out &o : SampleSheet()) sheettest::SetCell(w, o);
+    TSYSCLEARERRORCODE();
+    TFILECLOSE(w);
+    const int16_t code = sheettest::ErrorCode();
+    if (code == TX26_ERR_FILTER) continue;  // not built yet
+    // Some formats cannot hold every cell of the sample (and refuse it):
+    // then the sweep runs over what they could write.
+    const std::string bytes = testfiles::read_bytes(sample);
+    if (bytes.empty()) continue;
+    ++formats;
+    for (size_t cut = 0; cut < bytes.size(); ++cut)
+      ImportOnce(format, bytes.substr(0, cut), format + " cut at " + std::to_string(cut));
+    for (size_t at = 0; at < bytes.size(); ++at) {
+      const uint8_t was = uint8_t(bytes[at]);
+      for (uint8_t b : {uint8_t(0xFF), uint8_t(was ^ 0x80), uint8_t(was + 1)}) {
+        if (b == was) continue;
+        std::string bad = bytes;
+        bad[at] = char(b);
+        ImportOnce(format, bad, format + " byte " + std::to_string(at) + " = " + std::to_string(b));
+      }
+    }
+  }
+  EXPECT_GT(formats, 0u);
+  RecordProperty("formats", int(formats));
+  RecordProperty("imports", int(imports_));
+  std::printf("sweep: %zu formats, %zu imports\n", formats, imports_);
+}
+
+}  // namespace
