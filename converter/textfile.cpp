@@ -61,12 +61,12 @@ bool TextFile::Fill() {
 }
 
 int TextFile::RawGet() {
-  if (pos_ == len_ && !Fill()) return -1;
+  if (pos_ == len_ && !Fill()) return kEof;
   return buf_[pos_++];
 }
 
 int TextFile::RawPeek() {
-  if (pos_ == len_ && !Fill()) return -1;
+  if (pos_ == len_ && !Fill()) return kEof;
   return buf_[pos_];
 }
 
@@ -106,7 +106,7 @@ int TextFile::GetcSlow() {
     if (c < 0) {
       last_len_ = 0;
       last_col_after_ = col_;
-      return -1;
+      return kEof;
     }
     ++pos_;
     ++col_;

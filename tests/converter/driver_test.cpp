@@ -87,7 +87,7 @@ TEST(CommandLine, VariableLimit) {
   vtest::TempDir dir;
   std::string title, data;
   for (int i = 0; i < 1001; ++i) {
-    title += "V" + std::to_string(i) + "\r\n";
+    title.append("V").append(std::to_string(i)).append("\r\n");
     data += "1 ";
   }
   vtest::WritePair(dir / "big", title, data + "\r\n");

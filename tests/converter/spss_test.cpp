@@ -121,6 +121,18 @@ TEST(Base30, ExamplesBothWays) {
   EXPECT_EQ(MessageBuffer, "* Error: illegal number (for base 30) found at 3U");
 }
 
+TEST(Base30, HalfDigitRoundsUp) {
+  // Nine fraction digits are written; a tenth digit of exactly half the
+  // base (F) rounds up, also when the carry reaches the whole part.
+  auto v = [](long double whole, int d1, int d10) {
+    return static_cast<double>(whole + d1 / 30.0L + d10 / powl(30, 10) + 15 / powl(30, 11));
+  };
+  EXPECT_EQ(B30(v(0, 1, 15)), "0.100000001");
+  EXPECT_EQ(B30(v(0, 1, 14)), "0.1");
+  EXPECT_EQ(B30(v(2, 1, 15)), "2.100000001");
+  EXPECT_EQ(B30(v(1, 0, -15)), "1");  // 0.TTTTTTTTTF... carries to 1
+}
+
 TEST(Base30, EveryValueReadsBack) {
   // The paths that lost value: a digit that rounds up, and large values
   // with a fraction.
@@ -147,7 +159,7 @@ TEST(SpssReader, HeaderCheck) {
   std::string good = Por("000" "11/X" "41/" "70/1/A5/8/2/5/8/2/" "F1/");
   std::string shorter = good, shifted = good;
   shorter.erase(shorter.find("SPSSPORT") - 20, 20);  // line 6 shorter than 70
-  shifted.insert(shifted.find("SPSSPORT"), " ");
+  shifted.insert(shifted.find("SPSSPORT"), 1, ' ');
   struct Case {
     std::string bytes;
     int result;
