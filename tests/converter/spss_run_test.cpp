@@ -1,7 +1,6 @@
 // SPSS portable conversions end to end, and the sample files of the corpus.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -179,18 +178,10 @@ TEST(SpssRun, FullDiskFails) {
 // Every portable file of the corpus converts to a title/data pair with as
 // many cases as an independent reader found.
 TEST(SpssCorpus, SamplesConvert) {
-  const char *env = getenv("TX26_CORPUS");
-  std::string corpus = env && *env ? env : TX26_CORPUS_DEFAULT;
-  std::string folder = corpus + "/spss-por";
-  DIR *d = opendir(folder.c_str());
-  if (!d) GTEST_SKIP() << "corpus folder " << folder << " not found (set TX26_CORPUS)";
+  std::string folder;
   std::vector<std::string> files;
-  while (dirent *e = readdir(d)) {
-    std::string n = e->d_name;
-    if (n.size() > 4 && n.substr(n.size() - 4) == ".por") files.push_back(n);
-  }
-  closedir(d);
-  std::sort(files.begin(), files.end());
+  if (!vtest::CorpusFiles(TX26_CORPUS_DEFAULT, "spss-por", ".por", &folder, &files))
+    GTEST_SKIP() << "corpus folder " << folder << " not found (set TX26_CORPUS)";
   ASSERT_FALSE(files.empty());
   vtest::TempDir dir;
   for (const std::string &f : files) {

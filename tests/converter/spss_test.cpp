@@ -10,6 +10,7 @@
 #include "converter/columns.h"
 #include "converter/skeleton.h"
 #include "converter/spss.h"
+#include "tests/converter/read_source.h"
 #include "tests/converter/test_util.h"
 
 using namespace vantimex;
@@ -50,48 +51,10 @@ std::string Por(const std::string &stream) {
   return dos;
 }
 
-struct Read {
-  int result = 0;  // the first failure, or 1
-  int count = 0;
-  std::vector<std::string> names, labels;
-  std::vector<std::string> cells;  // "result:text"
-};
+using Read = vtest::SourceRead;
 
 // Reads a portable file the way the writers do.
-Read ReadPor(const std::string &bytes) {
-  vtest::TempDir dir;
-  std::string path = dir / "f.por";
-  vtest::WriteFile(path, bytes);
-  Read out;
-  out.result = IsSPSSFile(path.c_str());
-  if (out.result <= 0) return out;
-  WriterRun run(FMT_SPSS, path.c_str(), 0);
-  out.count = run.OpenCountScan();
-  if (out.count < 0) {
-    out.result = out.count;
-    return out;
-  }
-  std::string name, label, text;
-  for (int i = 0; i < out.count; ++i) {
-    out.result = run.ReadName(i, name, &label);
-    if (out.result < 0) return out;
-    out.names.push_back(name);
-    out.labels.push_back(label);
-  }
-  run.GoToData();
-  for (int guard = 0; guard < 1000; ++guard) {
-    int col = guard % out.count, r;
-    RowStep step = run.ReadCell(col, text, &r, 0);
-    if (step == RowStep::kEnd) break;
-    if (step == RowStep::kFail || step == RowStep::kMismatch) {
-      out.result = r;
-      return out;
-    }
-    out.cells.push_back(std::to_string(r) + ":" + text);
-  }
-  out.result = 1;
-  return out;
-}
+Read ReadPor(const std::string &bytes) { return vtest::ReadSource(FMT_SPSS, bytes); }
 
 std::string B30(double v) {
   std::string s;
