@@ -29,6 +29,7 @@ std::unique_ptr<TextFile> TextFile::Open(const std::string &path, Mode mode, int
   std::unique_ptr<TextFile> f(new TextFile(fd, mode));
   f->dev_ = st.st_dev;
   f->ino_ = st.st_ino;
+  f->path_ = path;
   return f;
 }
 

@@ -84,6 +84,8 @@ class TextFile {
   // Device and inode of the open file (to refuse writing over a source).
   dev_t Device() const { return dev_; }
   ino_t Inode() const { return ino_; }
+  // The path the file was opened with (for messages).
+  const std::string &Path() const { return path_; }
 
  private:
   TextFile(int fd, Mode mode);
@@ -97,6 +99,7 @@ class TextFile {
   Mode mode_;
   dev_t dev_ = 0;
   ino_t ino_ = 0;
+  std::string path_;
   static constexpr size_t kBufSize = 1 << 16;
   std::unique_ptr<unsigned char[]> buf_;
   size_t pos_ = 0;

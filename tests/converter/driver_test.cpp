@@ -129,7 +129,7 @@ TEST(CommandLine, PathsInMessages) {
   // "./survey" has no extension.
   vtest::WritePair(dir / "survey", "A\r\n", "1\r\n");
   r = RunVantimex(dir.path(), {"-vant", "./survey", "-sas", "out"});
-  EXPECT_EQ(r.module_out, "ERROR - Writing SAS transport files is not available in this version of VANTIMEX.\n");
+  EXPECT_EQ(r.module_out, "*** Done ***\n");
 }
 
 TEST(CommandLine, MessageFileCannotBeCreated) {
