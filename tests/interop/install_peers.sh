@@ -4,6 +4,8 @@
 set -uo pipefail
 export DEBIAN_FRONTEND=noninteractive
 PKGS=(locales gnumeric libwps-tools pspp r-base-core r-cran-foreign python3-pandas libreoffice-calc-nogui)
+# SAS transport files: R haven writes them, readstat reads them.
+PKGS+=(r-cran-haven readstat)
 # SheetJS (npm "xlsx", run by node) writes the Lotus WK1 samples.
 command -v node >/dev/null 2>&1 || PKGS+=(nodejs)
 command -v npm >/dev/null 2>&1 || PKGS+=(npm)
