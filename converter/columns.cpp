@@ -93,6 +93,11 @@ void SetFormatText(int column, const std::string &text) {
   ColumnFormat[column][n] = '\0';
 }
 
+// Text columns that so far hold only texts beginning with "*" (such as
+// "*abc"): a number still makes them numeric columns, as if the texts had
+// not been seen.
+bool g_star_texts_only[MAXVAR];
+
 bool g_clock_fixed = false;
 std::tm g_clock;
 
@@ -138,6 +143,7 @@ void InitColumnFormats(int count) {
     std::strcpy(ColumnFormat[i], "F0.0");
     ColumnWidth[i] = 1;
     ColumnDecimals[i] = 0;
+    g_star_texts_only[i] = false;
   }
 }
 
@@ -155,31 +161,46 @@ void SetMixedColumnMessage(int column_from_1) {
 
 int SetAlphaFormat(const char *text, int column, int length) {
   const char *f = ColumnFormat[column];
-  if (f[0] == 'G' || (f[0] == 'F' && std::strcmp(f, "F0.0") != 0)) return -1;
+  if (f[0] == 'G' || (f[0] == 'F' && std::strcmp(f, "F0.0") != 0)) return FORMAT_MIXED;
   const char *p = text;
   while (*p == ' ') ++p;
-  if (*p == '*' || *p == '\0') return 1;
+  bool star = *p == '*';
+  // A lone "*" and a blank text leave the column alone. Other texts that
+  // begin with "*" make a text column and count towards its width (passed
+  // over, they were lost); in a column that also holds numbers they are
+  // passed over as before (SetNumericFormat).
+  if (*p == '\0' || (star && IsMissingToken(text))) return RESULT_OK;
+  if (f[0] == 'A')
+    g_star_texts_only[column] = g_star_texts_only[column] && star;
+  else
+    g_star_texts_only[column] = star;
   int width = std::max<int>(ColumnWidth[column], std::min(length, 255));
   ColumnWidth[column] = static_cast<uint8_t>(width);
   ColumnDecimals[column] = 0;
   std::string format;
   CFormat(format, "A%d", width);
   SetFormatText(column, format);
-  return 1;
+  return RESULT_OK;
 }
 
 int SetNumericFormat(double value, int column) {
   char *f = ColumnFormat[column];
-  if (f[0] == 'A') return -1;
-  if (!std::isfinite(value)) return 1;
+  if (f[0] == 'A' && g_star_texts_only[column]) {
+    std::strcpy(f, "F0.0");
+    ColumnWidth[column] = 1;
+    ColumnDecimals[column] = 0;
+    g_star_texts_only[column] = false;
+  }
+  if (f[0] == 'A') return FORMAT_MIXED;
+  if (!std::isfinite(value)) return RESULT_OK;
   double a = std::fabs(value);
   if (a >= 1000000.0 || (value != 0 && a <= 0.001)) {
     std::strcpy(f, "G14.6");
     ColumnWidth[column] = 7;
     ColumnDecimals[column] = 6;
-    return 1;
+    return RESULT_OK;
   }
-  if (f[0] == 'G') return 1;
+  if (f[0] == 'G') return RESULT_OK;
   std::string s;
   PrintDouble(s, value, 6, false);
   while (s.size() > 1 && s.back() == '0') s.pop_back();
@@ -190,13 +211,13 @@ int SetNumericFormat(double value, int column) {
   int decimals = std::max<int>(ColumnDecimals[column], q);
   if (f[0] == 'F' && width == ColumnWidth[column] && decimals == ColumnDecimals[column] &&
       std::strcmp(f, "F0.0") != 0)
-    return 1;  // nothing changed
+    return RESULT_OK;  // nothing changed
   ColumnWidth[column] = static_cast<uint8_t>(width);
   ColumnDecimals[column] = static_cast<uint8_t>(decimals);
   std::string text;
   CFormat(text, "F%d.%d", decimals > 0 ? width + decimals + 1 : width, decimals);
   SetFormatText(column, text);
-  return 1;
+  return RESULT_OK;
 }
 
 int CheckRange(double value) {
@@ -204,9 +225,9 @@ int CheckRange(double value) {
   static const double kTooLarge = FloatFromBits(0x757FFFFDu);
   static const double kTooSmall = FloatFromBits(0x09800001u);
   double x = std::fabs(value);
-  if (x >= kTooLarge) return 1;
-  if (x == 0 || x > kTooSmall) return 0;
-  return -1;
+  if (x >= kTooLarge) return RANGE_TOO_LARGE;
+  if (x == 0 || x > kTooSmall) return RANGE_OK;
+  return RANGE_TOO_SMALL;
 }
 
 int CheckRange(const char *text) { return CheckRange(TextToNumber(text)); }
@@ -279,15 +300,15 @@ int FormatCell(int column, const std::string &text, std::string &out) {
     case 'A':
       out = text;
       if (out.size() < ColumnWidth[column]) out.append(ColumnWidth[column] - out.size(), ' ');
-      return 1;
+      return RESULT_OK;
     case 'F':
     case 'G':
       FormatNumber(TextToNumber(text.c_str()), f, out);
-      return 1;
+      return RESULT_OK;
     default:
       WriteMessageFile("****** None of the the Formats (A,F,G) defined\n");
       out = text;
-      return -1;
+      return FORMAT_UNKNOWN;
   }
 }
 

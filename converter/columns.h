@@ -18,6 +18,8 @@ extern uint8_t ColumnWidth[MAXVAR];
 extern uint8_t ColumnDecimals[MAXVAR];
 
 void InitColumnFormats(int count);
+// Record a text or a number seen in a column: RESULT_OK, or FORMAT_MIXED
+// when the column already holds values of the other kind.
 int SetAlphaFormat(const char *text, int column, int length);
 int SetNumericFormat(double value, int column);
 // The column's total printed width.
@@ -25,10 +27,11 @@ int TotalWidth(int column);
 // The scan passes' failure for a column with texts and numbers (1-based).
 void SetMixedColumnMessage(int column_from_1);
 
-// 1 too large, -1 too small but not zero, 0 otherwise.
+// RANGE_TOO_LARGE, RANGE_TOO_SMALL (too small but not zero) or RANGE_OK.
 int CheckRange(double value);
 int CheckRange(const char *text);
 
+// RESULT_OK, or FORMAT_UNKNOWN (reported to the message file).
 int FormatCell(int column, const std::string &text, std::string &out);
 int IsNotNumber(const char *text);
 int IsMissingToken(const char *text);

@@ -42,14 +42,16 @@ void WriteUsage() {
   for (const char *line : kUsage) WriteMessageFile(line);
 }
 
+constexpr int kBadOption = -1;
+
 // The fifth argument: "/", optional blanks, then 0, 1 or 2 (anything after
-// the digit is ignored). -1 when it has another shape.
+// the digit is ignored). kBadOption when it has another shape.
 int ParseLineOption(const char *arg) {
-  if (arg[0] != '/') return -1;
+  if (arg[0] != '/') return kBadOption;
   const char *p = arg + 1;
   while (*p == ' ') ++p;
   if (*p >= '0' && *p <= '2') return *p - '0';
-  return -1;
+  return kBadOption;
 }
 
 const KindInfo *ParseKind(const char *arg) {
@@ -62,30 +64,30 @@ int Convert(int argc, char **argv) {
   int option = 0;
   if (nargs != 4 && nargs != 5) {
     WriteUsage();
-    return 2;
+    return EXIT_CODE_USAGE;
   }
   if (nargs == 5) {
     option = ParseLineOption(argv[5]);
-    if (option < 0) {
+    if (option == kBadOption) {
       WriteUsage();
-      return 2;
+      return EXIT_CODE_USAGE;
     }
   }
   const KindInfo *source = ParseKind(argv[1]);
   const KindInfo *target = ParseKind(argv[3]);
   if (!source || !target) {
     WriteUsage();
-    return 2;
+    return EXIT_CODE_USAGE;
   }
   if (source->code == target->code) {
     WriteMessageFile("ERROR - SOURCE format and TARGET format cannot be the same.\n");
-    return 1;
+    return EXIT_CODE_FAILED;
   }
   MessageBuffer.clear();
-  if (CheckSourceFile(source->code, argv[2]) <= 0) {
+  if (CheckSourceFile(source->code, argv[2]) <= RESULT_NOT_THIS_KIND) {
     WriteMessageFile(MessageBuffer);
     WriteMessageFile("\n");
-    return 1;
+    return EXIT_CODE_FAILED;
   }
   int r = target->writer ? target->writer(source->code, argv[2], argv[4], option)
                          : RunUnbuiltWriter(*target, source->code, argv[2], option);
@@ -93,10 +95,10 @@ int Convert(int argc, char **argv) {
   if (r < 0) {
     WriteMessageFile(MessageBuffer);
     WriteMessageFile("\n");
-    return 1;
+    return EXIT_CODE_FAILED;
   }
   WriteMessageFile("*** Done ***\n");
-  return 0;
+  return EXIT_CODE_DONE;
 }
 
 int Reposition(TextFile *f, int64_t *remember, const int64_t *go_to, const char *message) {
@@ -104,16 +106,16 @@ int Reposition(TextFile *f, int64_t *remember, const int64_t *go_to, const char 
     int64_t at = f ? f->Tell() : -1;
     if (at < 0) {
       SetMessage("%s", message);
-      return -1;
+      return RESULT_IO_FAILED;
     }
     *remember = at;
-    return 1;
+    return RESULT_OK;
   }
   if (!f || !f->Seek(*go_to)) {
     SetMessage("%s", message);
-    return -1;
+    return RESULT_IO_FAILED;
   }
-  return 1;
+  return RESULT_OK;
 }
 
 }  // namespace
@@ -166,17 +168,17 @@ std::unique_ptr<TextFile> OpenSourceFile(int code, const char *path, int *result
   auto f = TextFile::Open(path, raw ? TextFile::Mode::kReadRaw : TextFile::Mode::kReadDos);
   if (!f) {
     SetMessage("Error in opening the file \"%s\". File may not exist.", path);
-    if (result) *result = -9;
+    if (result) *result = RESULT_FAILED;
     return nullptr;
   }
-  if (result) *result = 1;
+  if (result) *result = RESULT_OK;
   return f;
 }
 
 namespace {
 
-// The reader of a known kind, or nullptr with 0 (unknown code) or -9 (not
-// built) in *result.
+// The reader of a known kind, or nullptr with 0 (unknown code) or
+// RESULT_FAILED (not built) in *result.
 const ReaderOps *ReaderOf(int code, int *result) {
   const KindInfo *kind = FindKind(code);
   if (!kind) {
@@ -185,7 +187,7 @@ const ReaderOps *ReaderOf(int code, int *result) {
   }
   if (!kind->reader) {
     SetMessage("ERROR - Reading %s files is not available in this version of VANTIMEX.", kind->name);
-    *result = -9;
+    *result = RESULT_FAILED;
     return nullptr;
   }
   return kind->reader;
@@ -197,7 +199,7 @@ int CheckSourceFile(int code, const char *path) {
   int r;
   const ReaderOps *ops = ReaderOf(code, &r);
   if (!ops) return r;
-  return ops->check ? ops->check(path) : 1;
+  return ops->check ? ops->check(path) : RESULT_OK;
 }
 
 int GetNumVar(int code, TextFile *f) {

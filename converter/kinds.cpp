@@ -2,6 +2,7 @@
 // and its writer entry, and its row here.
 #include <strings.h>
 
+#include "converter/sas.h"
 #include "converter/spss.h"
 #include "converter/vantimex.h"
 #include "converter/vantrix.h"
@@ -11,12 +12,13 @@ namespace vantimex {
 namespace {
 
 const KindInfo kKinds[] = {
-    // code        keyword   name for messages        raw    reader          writer
-    {FMT_BMDP, "bmdp", "BMDP portable", false, nullptr, nullptr},
-    {FMT_BMDPNS, "bmdpns", "BMDP New System", true, nullptr, nullptr},
-    {FMT_VANTRIX, "vant", "VANTRIX title/data", false, &kVantrixReader, tovant},
-    {FMT_SAS, "sas", "SAS transport", true, nullptr, nullptr},
-    {FMT_SPSS, "spss", "SPSS portable", false, &kSpssReader, tospss},
+    // code, keyword, name for messages, raw bytes, pair names, scan option, names may end
+    // unterminated, reader, writer
+    {FMT_BMDP, "bmdp", "BMDP portable", false, nullptr, true, false, nullptr, nullptr},
+    {FMT_BMDPNS, "bmdpns", "BMDP New System", true, nullptr, false, false, nullptr, nullptr},
+    {FMT_VANTRIX, "vant", "VANTRIX title/data", false, MakeVANTRIXNames, false, true, &kVantrixReader, tovant},
+    {FMT_SAS, "sas", "SAS transport", true, nullptr, false, false, &kSasReader, tosas},
+    {FMT_SPSS, "spss", "SPSS portable", false, nullptr, false, false, &kSpssReader, tospss},
 };
 constexpr int kKindCount = sizeof kKinds / sizeof kKinds[0];
 

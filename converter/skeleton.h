@@ -3,6 +3,7 @@
 // rules. Files opened here are closed when the run object goes away.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,14 @@ void SetMismatchMessage();
 // The limit message when count exceeds MAXVAR; true when it does.
 bool ExceedsVarLimit(int count);
 
+// What a writer supplies to the case loop: a step for each value read
+// (missing or not; a negative result ends the loop) and a step at the end of
+// each case (may be empty), also after a last case that lacked its line end.
+struct CaseSteps {
+  std::function<int(int column, bool missing, std::string &text)> value;
+  std::function<int()> end_of_case;
+};
+
 class WriterRun {
  public:
   WriterRun(int source_code, const char *source_path, int option);
@@ -32,23 +41,31 @@ class WriterRun {
   WriterRun(const WriterRun &) = delete;
   WriterRun &operator=(const WriterRun &) = delete;
 
-  int Open();   // step 1: 1, or the failure result
+  int Open();   // step 1: RESULT_OK, or the failure result
   int Count();  // step 2: the count, or a negative result
   int Scan();   // step 3: 0 or above, or a negative result
   // Steps 1 to 3: the count, or a negative result.
   int OpenCountScan();
-  // Step 5: one name (and label when asked for). 1, or a negative result.
+  // Step 5: one name (and label when asked for). RESULT_OK, or a failure.
   int ReadName(int index, std::string &name, std::string *label);
-  int GoToData();  // step 6: 1, or -2
-  // Step 7: the cell of one column, with the reader's result in *result.
+  int GoToData();  // step 6: RESULT_OK, or RESULT_SEEK_FAILED
+  // Step 7: the cell of one column, with the reader's result in *result
+  // (CELL_MISSING for every missing value that is used).
   RowStep ReadCell(int column, std::string &text, int *result, int option);
+  // Steps 6 and 7: every case from the first data record to the end of the
+  // data, through the writer's steps. RESULT_OK when the data ended (cleanly
+  // or after a last case without its line end); else the failure: the
+  // mismatch, the reader's or a step's.
+  int CopyCases(const CaseSteps &steps, int option);
 
   // Creates a target file, refusing one that is the source file itself
-  // (writing it would destroy the input). 1; -9 for the source file (message
-  // set); -1 when it cannot be created (errno in *err; the caller words it).
+  // (writing it would destroy the input). RESULT_OK; RESULT_FAILED for the
+  // source file (message set); RESULT_IO_FAILED when it cannot be created
+  // (errno in *err; the caller words the message).
   int CreateTarget(const std::string &path, TextFile::Mode mode, std::unique_ptr<TextFile> &out,
                    int *err = nullptr);
-  // Flushes and closes a target: 1, or -1 with a SYSERR message.
+  // Flushes and closes a target: RESULT_OK, or RESULT_IO_FAILED with a
+  // SYSERR message.
   static int CloseTarget(std::unique_ptr<TextFile> &file, const std::string &path);
 
   int count() const { return count_; }
@@ -58,6 +75,7 @@ class WriterRun {
 
  private:
   int code_;
+  const KindInfo *kind_;  // nullptr for an unknown code
   std::string path_;
   int option_;
   int count_ = 0;

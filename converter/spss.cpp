@@ -15,7 +15,7 @@ namespace vantimex {
 int64_t SpssHeaderEnd = 0;
 int8_t VarPrintType[MAXVAR];
 int16_t SpssVarWidth[MAXVAR];
-int ReadStatus = 0;
+int ReadStatus = STATUS_VALUE;
 
 namespace {
 
@@ -45,7 +45,7 @@ int ReadNumberText(TextFile *f, std::string &text, bool value_chars) {
   text.clear();
   for (;;) {
     int c = f->Getc();
-    if (c < 0) return -1;
+    if (c < 0) return TextFile::kEof;
     if (IsLineEnd(c)) continue;
     if (c == '/') return c;
     bool keep = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'T') || c == ' ' || c == '+' ||
@@ -63,17 +63,17 @@ int ReadNumberText(TextFile *f, std::string &text, bool value_chars) {
 // Skips a number of a record that the converter does not use.
 bool SkipNumber(TextFile *f) {
   getval(f);
-  return ReadStatus == 0 || ReadStatus == 9;
+  return ReadStatus == STATUS_VALUE || ReadStatus == STATUS_MISSING;
 }
 
 // Reads a string (length, then body), keeping at most `keep` characters.
 bool ReadString(TextFile *f, std::string *out, int keep) {
   double n = getlen(f);
-  if (ReadStatus != 0) {
-    if (ReadStatus == 1) SetMessage("* The file is not SPSS portfile format.");
+  if (ReadStatus != STATUS_VALUE) {
+    if (ReadStatus == STATUS_END_OF_DATA) SetMessage("* The file is not SPSS portfile format.");
     return false;
   }
-  return spss_read(f, out, n, keep) == 0;
+  return spss_read(f, out, n, keep) == RESULT_OK;
 }
 
 // Skips a value that belongs to a variable of the given width: a string for
@@ -85,13 +85,13 @@ bool SkipValue(TextFile *f, int width) {
 // A count of records, read as a number.
 bool ReadCount(TextFile *f, double *n) {
   *n = getlen(f);
-  if (ReadStatus != 0) {
-    if (ReadStatus == 1) SetMessage("* The file is not SPSS portfile format.");
+  if (ReadStatus != STATUS_VALUE) {
+    if (ReadStatus == STATUS_END_OF_DATA) SetMessage("* The file is not SPSS portfile format.");
     return false;
   }
   if (*n < 0 || *n > 2147483647.0) {
     SetMessage("* Error: invalid count (%.0f) in SPSS portfile", *n);
-    ReadStatus = -1;
+    ReadStatus = STATUS_INVALID;
     return false;
   }
   return true;
@@ -125,21 +125,22 @@ bool SkipValueLabels(TextFile *f, int count) {
 // One variable's record "7" (the tag already read), its formats and the
 // records that follow it up to the next variable. width and name are the
 // variable's; the label is kept when asked for. Returns the character that
-// ended the variable (pushed back) or -2 on a failure.
+// ended the variable (pushed back) or kVariableFailed on a failure.
+constexpr int kVariableFailed = -2;
 int ReadVariable(TextFile *f, int *width, std::string *name, std::string *label, int *print_type) {
   double w = getlen(f);
-  if (ReadStatus != 0) return -2;
+  if (ReadStatus != STATUS_VALUE) return kVariableFailed;
   if (w < 0 || w > kMaxStringLength) {
     SetMessage("* Error: invalid variable width in SPSS portfile");
-    return -2;
+    return kVariableFailed;
   }
   *width = static_cast<int>(w);
-  if (!ReadString(f, name, 8)) return -2;
+  if (!ReadString(f, name, 8)) return kVariableFailed;
   TrimRight(*name);
   // Print and write formats: type, width, decimals, each a base-30 number.
   for (int k = 0; k < 6; ++k) {
     double v = getlen(f);
-    if (ReadStatus != 0) return -2;
+    if (ReadStatus != STATUS_VALUE) return kVariableFailed;
     if (k == 0) *print_type = v > 127 ? 127 : static_cast<int>(v);
   }
   for (;;) {
@@ -148,13 +149,13 @@ int ReadVariable(TextFile *f, int *width, std::string *name, std::string *label,
       case '8':
       case '9':
       case 'A':
-        if (!SkipValue(f, *width)) return -2;
+        if (!SkipValue(f, *width)) return kVariableFailed;
         break;
       case 'B':
-        if (!SkipValue(f, *width) || !SkipValue(f, *width)) return -2;
+        if (!SkipValue(f, *width) || !SkipValue(f, *width)) return kVariableFailed;
         break;
       case 'C':
-        if (!ReadString(f, label, label ? 120 : 0)) return -2;
+        if (!ReadString(f, label, label ? 120 : 0)) return kVariableFailed;
         break;
       default:
         if (IsLineEnd(c) || c == ' ') break;
@@ -170,11 +171,11 @@ int ScanData(TextFile *f, int count) {
   for (;;) {
     for (int col = 0; col < count; ++col) {
       double v = getval(f);
-      if (ReadStatus == 1) return 1;
-      if (ReadStatus == 9) continue;
-      if (ReadStatus != 0) return -1;
+      if (ReadStatus == STATUS_END_OF_DATA) return RESULT_OK;
+      if (ReadStatus == STATUS_MISSING) continue;
+      if (ReadStatus != STATUS_VALUE) return RESULT_IO_FAILED;
       if (SpssVarWidth[col] > 0) {
-        if (spss_read(f, &body, v, kKeepText) < 0) return -1;
+        if (spss_read(f, &body, v, kKeepText) < 0) return RESULT_IO_FAILED;
         SetAlphaFormat(body.c_str(), col, static_cast<int>(body.size()));
       } else {
         SetNumericFormat(v, col);
@@ -185,16 +186,17 @@ int ScanData(TextFile *f, int count) {
 
 // The records before the variables that the converter passes over:
 // product, author, subproduct and weight (strings) and precision (a
-// number). 1 passed over, 0 not such a record, -1 a failure.
+// number). RESULT_OK passed over, 0 not such a record, RESULT_IO_FAILED a
+// failure.
 int SkipProductRecord(TextFile *f, int tag) {
   switch (tag) {
     case '1':
     case '2':
     case '3':
     case '6':
-      return ReadString(f, nullptr, 0) ? 1 : -1;
+      return ReadString(f, nullptr, 0) ? RESULT_OK : RESULT_IO_FAILED;
     case '5':
-      return SkipNumber(f) ? 1 : -1;
+      return SkipNumber(f) ? RESULT_OK : RESULT_IO_FAILED;
     default:
       return 0;
   }
@@ -204,9 +206,9 @@ int SeekHeaderEnd(TextFile *f, const char *message) {
   f->SetRecordWidth(kRecordWidth);
   if (!f->Seek(SpssHeaderEnd)) {
     SetMessage("%s", message);
-    return -1;
+    return RESULT_IO_FAILED;
   }
-  return 1;
+  return RESULT_OK;
 }
 
 // Powers of 30 (exact up to 30^16 in long double).
@@ -257,7 +259,7 @@ double Base30ToDouble(const char *text) {
       int d = (c >= '0' && c <= '9') ? c - '0' : c - 55;
       if (d < 0 || d > 29) {
         SetMessage("* Error: illegal number (for base %d) found at %s", 30, text);
-        ReadStatus = 2;
+        ReadStatus = STATUS_BAD_DIGIT;
         return false;
       }
       if (digits < 13) {
@@ -291,20 +293,20 @@ namespace {
 // an invalid character.
 bool NumberEnded(int end, const std::string &text, const char *who) {
   if (end == 'Z') {
-    ReadStatus = 1;
+    ReadStatus = STATUS_END_OF_DATA;
     return false;
   }
   if (end < 0) {
     SetEndOfFileMessage(who);
-    ReadStatus = 3;
+    ReadStatus = STATUS_READ_ERROR;
     return false;
   }
   if (end != '/') {
     SetMessage("* Error in %s - invalid data (at %s)", who, text.c_str());
-    ReadStatus = -1;
+    ReadStatus = STATUS_INVALID;
     return false;
   }
-  ReadStatus = 0;
+  ReadStatus = STATUS_VALUE;
   return true;
 }
 
@@ -322,31 +324,31 @@ double getval(TextFile *f) {
   if (end == '*') {
     int c = f->Getc();  // normally "."
     if (IsLineEnd(c)) f->Getc();
-    ReadStatus = 9;
+    ReadStatus = STATUS_MISSING;
     return 0;
   }
   if (!NumberEnded(end, text, "getval()")) return 0;
   if (IsBlankString(text.c_str())) {
-    ReadStatus = 9;
+    ReadStatus = STATUS_MISSING;
     return 0;
   }
-  ReadStatus = 0;
+  ReadStatus = STATUS_VALUE;
   double v = Base30ToDouble(text.c_str());
-  if (ReadStatus != 0) return 0;
+  if (ReadStatus != STATUS_VALUE) return 0;
   int range = CheckRange(v);
-  if (range == 1) {
-    ReadStatus = 9;
+  if (range == RANGE_TOO_LARGE) {
+    ReadStatus = STATUS_MISSING;
     return 0;
   }
-  return range == -1 ? 0 : v;
+  return range == RANGE_TOO_SMALL ? 0 : v;
 }
 
 int spss_read(TextFile *f, std::string *out, double count, int keep) {
   if (out) out->clear();
   if (!(count <= kMaxStringLength)) {
     SetMessage("* Error: invalid string length in SPSS portfile");
-    ReadStatus = -1;
-    return -1;
+    ReadStatus = STATUS_INVALID;
+    return RESULT_IO_FAILED;
   }
   long n = count >= 1 ? static_cast<long>(count) : 0;
   for (long i = 0; i < n;) {
@@ -358,15 +360,15 @@ int spss_read(TextFile *f, std::string *out, double count, int keep) {
       } else {
         SetEndOfFileMessage("spss_read()");
       }
-      ReadStatus = 3;
-      return -1;
+      ReadStatus = STATUS_READ_ERROR;
+      return RESULT_IO_FAILED;
     }
     if (IsLineEnd(c)) continue;
     if (out && i < keep) out->push_back(static_cast<char>(c));
     ++i;
   }
-  ReadStatus = 0;
-  return 0;
+  ReadStatus = STATUS_VALUE;
+  return RESULT_OK;
 }
 
 int IsSPSSFile(const char *path) {
@@ -382,14 +384,14 @@ int IsSPSSFile(const char *path) {
     if (n <= 0) {
       if (i == 0) {
         SetMessage("* Error in fgets() (from is_SPSSFile). errno=%d", f->ErrorNumber());
-        return -1;
+        return RESULT_IO_FAILED;
       }
       break;
     }
   }
   if (n < 70 || std::memcmp(line + 56, "SPSSPORT", 8) != 0) {
     SetMessage("* The file is not SPSS portfile format.");
-    return 0;
+    return RESULT_NOT_THIS_KIND;
   }
   // After the tag: the version letter, then the creation date and time as
   // strings; the records begin after them.
@@ -398,51 +400,51 @@ int IsSPSSFile(const char *path) {
   if (!f->Seek(line6 + 64) || f->Getc() < 0 || !ReadString(f.get(), &date, 8) ||
       !ReadString(f.get(), &time, 6)) {
     SetMessage("* The file is not SPSS portfile format.");
-    return 0;
+    return RESULT_NOT_THIS_KIND;
   }
   SpssHeaderEnd = f->Tell();
   if (SpssHeaderEnd < 0) {
     SetMessage("SYSERR: Fail to fseek (at IsSPSSFile())");
-    return -1;
+    return RESULT_IO_FAILED;
   }
-  return 1;
+  return RESULT_OK;
 }
 
 int GetSPSSNumVar(TextFile *f) {
-  if (SeekHeaderEnd(f, "SYSERR: Fail to fseek (at GetSPSSNumVar)") < 0) return -1;
+  if (SeekHeaderEnd(f, "SYSERR: Fail to fseek (at GetSPSSNumVar)") < 0) return RESULT_IO_FAILED;
   double count = -1;
   for (;;) {
     int c = f->Getc();
     int skipped = SkipProductRecord(f, c);
-    if (skipped < 0) return -1;
+    if (skipped < 0) return RESULT_IO_FAILED;
     if (skipped) continue;
     switch (c) {
       case 'C':
-        if (!ReadString(f, nullptr, 0)) return -1;
+        if (!ReadString(f, nullptr, 0)) return RESULT_IO_FAILED;
         break;
       case '4':
         count = getlen(f);
-        if (ReadStatus != 0) return -1;
+        if (ReadStatus != STATUS_VALUE) return RESULT_IO_FAILED;
         if (count < 1) {
           SetMessage("Error in getting number of variable. (or num. of var.=0)");
-          return -1;
+          return RESULT_IO_FAILED;
         }
         break;
       case '7':
         if (count < 1) {
           SetMessage("Error in getting number of variable. (or num. of var.=0)");
-          return -1;
+          return RESULT_IO_FAILED;
         }
         f->Ungetc(c);
-        if (RemVarNameLocation(f) < 0) return -1;
+        if (RemVarNameLocation(f) < 0) return RESULT_IO_FAILED;
         return count > 2147483647.0 ? 2147483647 : static_cast<int>(count);
-      case -1:
+      case TextFile::kEof:
         SetMessage("Error in getting number of variable. (or num. of var.=0)");
-        return -1;
+        return RESULT_IO_FAILED;
       default:
         if (IsLineEnd(c) || c == ' ') break;
         SetMessage("* The file is not SPSS portfile format.");
-        return -1;
+        return RESULT_IO_FAILED;
     }
   }
 }
@@ -450,58 +452,58 @@ int GetSPSSNumVar(TextFile *f) {
 int GetSPSSFileInfo(TextFile *f, int count, int /*option*/) {
   if (count < 1) {
     SetMessage("Error in getting number of variable. (or num. of var.=0)");
-    return -1;
+    return RESULT_IO_FAILED;
   }
-  if (ExceedsVarLimit(count)) return -9;
+  if (ExceedsVarLimit(count)) return RESULT_FAILED;
   InitColumnFormats(count);
-  if (SeekHeaderEnd(f, "SYSERR: Fail to fseek (at GetSPSSFileInfo)") < 0) return -1;
+  if (SeekHeaderEnd(f, "SYSERR: Fail to fseek (at GetSPSSFileInfo)") < 0) return RESULT_IO_FAILED;
   g_names.assign(static_cast<size_t>(count), std::string());
   for (int i = 0; i < count; ++i) SpssVarWidth[i] = 0;
   for (;;) {
     int c = f->Getc();
     int skipped = SkipProductRecord(f, c);
-    if (skipped < 0) return -1;
+    if (skipped < 0) return RESULT_IO_FAILED;
     if (skipped) continue;
     switch (c) {
       case '4':
-        if (!SkipNumber(f)) return -1;
+        if (!SkipNumber(f)) return RESULT_IO_FAILED;
         break;
       case '7':
         for (int i = 0; i < count; ++i) {
           if (i > 0) f->Getc();  // the "7" that ended the variable before
           int width = 0, type = 0;
           int end = ReadVariable(f, &width, &g_names[i], nullptr, &type);
-          if (end == -2) return -2;
+          if (end == kVariableFailed) return RESULT_SEEK_FAILED;
           SpssVarWidth[i] = static_cast<int16_t>(width);
           VarPrintType[i] = static_cast<int8_t>(type);
           bool last = i == count - 1;
           if ((end == '7' && !last) || ((end == 'D' || end == 'E' || end == 'F') && last)) continue;
           if (end < 0) break;
           SetMessage("* Error: Number of variables not matched in SPSS portfile");
-          return -2;
+          return RESULT_SEEK_FAILED;
         }
         break;
       case 'D':
-        if (!SkipValueLabels(f, count)) return -1;
+        if (!SkipValueLabels(f, count)) return RESULT_IO_FAILED;
         break;
       case 'E': {
         double n;
-        if (!ReadCount(f, &n)) return -1;
+        if (!ReadCount(f, &n)) return RESULT_IO_FAILED;
         for (double i = 0; i < n; ++i)
-          if (!ReadString(f, nullptr, 0)) return -1;
+          if (!ReadString(f, nullptr, 0)) return RESULT_IO_FAILED;
         break;
       }
       case 'F':
-        if (RemDataLocation(f) < 0) return -2;
+        if (RemDataLocation(f) < 0) return RESULT_SEEK_FAILED;
         return ScanData(f, count);
-      case -1:
+      case TextFile::kEof:
         if (f->Error()) {
           SetMessage("* SYSERR: fgetc() error in SPSSgetFileInfo().");
           f->ClearError();
         } else {
           SetMessage("* The file is not SPSS portfile format.");
         }
-        return -1;
+        return RESULT_IO_FAILED;
       default:
         break;  // no known tag: passed over
     }
@@ -513,37 +515,37 @@ int getSPSSvar(TextFile *f, int index, int /*count*/, std::string &name, std::st
   if (label) label->clear();
   if (index == 0) {
     f->SetRecordWidth(kRecordWidth);
-    if (SetVarNameLocation(f) < 0) return -2;
+    if (SetVarNameLocation(f) < 0) return RESULT_SEEK_FAILED;
   }
   for (;;) {
     int c = f->Getc();
     if (c == '7') break;
     if (IsLineEnd(c) || c == ' ') continue;
     SetMessage("* Error (getSPSSvar): Number of variables not matched in SPSS portfile");
-    return -2;
+    return RESULT_SEEK_FAILED;
   }
   int width = 0, type = 0;
-  if (ReadVariable(f, &width, &name, label, &type) == -2) return -2;
-  return 1;
+  if (ReadVariable(f, &width, &name, label, &type) == kVariableFailed) return RESULT_SEEK_FAILED;
+  return RESULT_OK;
 }
 
 int GetSPSSDataCell(TextFile *f, int column, std::string &text, int /*option*/) {
   text.clear();
   double v = getval(f);
-  if (ReadStatus == 1) return -1;
-  if (ReadStatus == 9) return 9;
-  if (ReadStatus != 0) return -2;
+  if (ReadStatus == STATUS_END_OF_DATA) return CELL_FILE_END;
+  if (ReadStatus == STATUS_MISSING) return CELL_MISSING;
+  if (ReadStatus != STATUS_VALUE) return RESULT_SEEK_FAILED;
   if (SpssVarWidth[column] > 0) {
-    if (spss_read(f, &text, v, kKeepText) < 0) return -2;
+    if (spss_read(f, &text, v, kKeepText) < 0) return RESULT_SEEK_FAILED;
     if (IsBlankString(text.c_str())) {
       text.clear();
-      return 9;
+      return CELL_MISSING;
     }
     if (text.size() < ColumnWidth[column]) text.append(ColumnWidth[column] - text.size(), ' ');
-    return 1;
+    return CELL_VALUE;
   }
   FormatNumber(v, ColumnFormat[column], text);
-  return 1;
+  return CELL_VALUE;
 }
 
 namespace {

@@ -14,9 +14,16 @@ namespace vantimex {
 extern int64_t SpssHeaderEnd;          // just after the creation time
 extern int8_t VarPrintType[MAXVAR];    // print-format type of each variable
 extern int16_t SpssVarWidth[MAXVAR];   // 0 numeric, else the string width
-// Outcome of the last low-level read: 0 value, 1 end of data ("Z"),
-// 9 missing, -1 invalid character, 2 illegal digit, 3 read error or end of
-// file inside a record.
+// Outcome of the last low-level read; an illegal digit and a read error
+// count as failures wherever a status is tested.
+enum : int {
+  STATUS_VALUE = 0,
+  STATUS_END_OF_DATA = 1,  // the end-of-data "Z" was met
+  STATUS_MISSING = 9,
+  STATUS_INVALID = -1,     // an invalid character
+  STATUS_BAD_DIGIT = 2,    // a digit out of range
+  STATUS_READ_ERROR = 3,   // a read error, or the end of the file inside a record
+};
 extern int ReadStatus;
 
 int IsSPSSFile(const char *path);
@@ -29,7 +36,8 @@ int GetSPSSDataCell(TextFile *f, int column, std::string &text, int option = 0);
 double getlen(TextFile *f);
 double getval(TextFile *f);
 // Reads a string body of `count` characters, keeping the first `keep` in
-// out (when given). 0, or -1 on a failure (message set).
+// out (when given). RESULT_OK, or RESULT_IO_FAILED on a failure (message
+// set).
 int spss_read(TextFile *f, std::string *out, double count, int keep);
 double Base30ToDouble(const char *text);
 

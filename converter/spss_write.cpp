@@ -1,6 +1,9 @@
 // SPSS portable files: the writer.
+#include <strings.h>
+
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "converter/columns.h"
@@ -119,13 +122,20 @@ int MakeHeader(TextFile *f, const char * /*target*/, int /*count*/, std::string 
           splash, kTable, date.c_str(), time[0], time[1], time[2]);
   if (!f->Puts(header)) {
     SetMessage("Error in fputs() (from MakeHeader())");
-    return -1;
+    return RESULT_IO_FAILED;
   }
   // The platform goes into the subproduct record "3": R's portable-file
   // reader refuses every file that has an author record "2".
   CFormat(buf, "%c%c%c110/%-30s310/%-30s", time[3], time[4], time[5], "Import/Export form BMDP",
           "PC-DOS, OS/2 or UNIX");
-  return 1;
+  return RESULT_OK;
+}
+
+// Appends the pieces in order (a chain of operator+ makes GCC 12 warn of
+// overlapping copies that cannot happen).
+template <typename... Pieces>
+void Append(std::string &out, const Pieces &...pieces) {
+  ((out += pieces), ...);
 }
 
 std::string Base30(double v) {
@@ -134,13 +144,54 @@ std::string Base30(double v) {
   return s;
 }
 
+// A name as it is written: cut to 8 characters, trailing blanks dropped.
+void CutSpssName(std::string &name) {
+  if (name.size() > 8) name.resize(8);
+  TrimRight(name);
+}
+
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Whether SPSS readers accept a name: a letter, "@", "#" or "$", then
+// letters, digits and ". _ $ # @"; no reserved word.
+bool IsValidSpssName(const std::string &name) {
+  static const char *const kReserved[] = {"ALL", "AND", "BY", "EQ", "GE", "GT", "LE",
+                                          "LT",  "NE",  "NOT", "OR", "TO", "WITH"};
+  if (name.empty()) return false;
+  char first = name[0];
+  if (!IsAsciiLetter(first) && first != '@' && first != '#' && first != '$') return false;
+  for (char c : name)
+    if (!IsAsciiLetter(c) && !(c >= '0' && c <= '9') && !(c && std::strchr("._$#@", c))) return false;
+  for (const char *word : kReserved)
+    if (strcasecmp(name.c_str(), word) == 0) return false;
+  return true;
+}
+
+// Reads every name before the target is made and refuses one that readers
+// would not accept (PSPP refuses the whole file for it). A name that cannot
+// be read is left to the writing pass, which reports it as always.
+int CheckSpssNames(WriterRun &run) {
+  std::string name;
+  for (int i = 0; i < run.count(); ++i) {
+    if (run.ReadName(i, name, nullptr) < 0) return RESULT_OK;
+    CutSpssName(name);
+    if (IsValidSpssName(name)) continue;
+    SetMessage("ERROR - The variable name \"%s\" (variable %d) cannot be written to an SPSS portable "
+               "file.\nA name begins with a letter, @, # or $, holds only letters, digits and . _ $ # @, "
+               "and is none of ALL AND BY EQ GE GT LE LT NE NOT OR TO WITH.",
+               name.c_str(), i + 1);
+    return RESULT_FAILED;
+  }
+  return RESULT_OK;
+}
+
 }  // namespace
 
 void DoubleToBase30(double x, int base, std::string &out) {
   if (base < 2 || base > 30) base = 30;
   out.clear();
   if (x == 0 || !std::isfinite(x)) {
-    out = "0";
+    out.push_back('0');
     return;
   }
   if (x < 0) out.push_back('-');
@@ -175,81 +226,71 @@ int outbuf_if80(std::string &buf, TextFile *f, bool final) {
   }
   if (!ok) {
     SetMessage("Error in fputs() outbuf_if80()");
-    return -1;
+    return RESULT_IO_FAILED;
   }
-  return 1;
+  return RESULT_OK;
 }
 
 int tospss(int source_code, const char *source, const char *target, int option) {
   WriterRun run(source_code, source, option);
   int count = run.OpenCountScan();
   if (count < 0) return count;
+  int r = CheckSpssNames(run);
+  if (r < 0) return r;
 
   std::unique_ptr<TextFile> out;
-  int r = run.CreateTarget(target, TextFile::Mode::kWriteDos, out);
-  if (r == -9) return r;
+  r = run.CreateTarget(target, TextFile::Mode::kWriteDos, out);
+  if (r == RESULT_FAILED) return r;
   if (r < 0) {
     SetMessage("Error in open file for output (tospss)");
-    return -9;
+    return RESULT_FAILED;
   }
   std::string buf;
-  if (MakeHeader(out.get(), target, count, buf) < 0) return -1;
-  buf += "4" + Base30(count) + "/";
-  if (outbuf_if80(buf, out.get(), false) < 0) return -1;
+  if (MakeHeader(out.get(), target, count, buf) < 0) return RESULT_IO_FAILED;
+  Append(buf, "4", Base30(count), "/");
+  if (outbuf_if80(buf, out.get(), false) < 0) return RESULT_IO_FAILED;
   buf += "5A/";
-  if (outbuf_if80(buf, out.get(), false) < 0) return -1;
+  if (outbuf_if80(buf, out.get(), false) < 0) return RESULT_IO_FAILED;
 
   std::string name, label;
   for (int i = 0; i < count; ++i) {
     r = run.ReadName(i, name, &label);
     if (r < 0) return r;
-    if (name.size() > 8) name.resize(8);
-    TrimRight(name);
+    CutSpssName(name);
     std::string len = Base30(static_cast<double>(name.size()));
     if (ColumnFormat[i][0] == 'A') {
       // A string's print and write formats are A with its width (no
       // decimals), else readers reject or replace them.
       std::string w = Base30(ColumnWidth[i]);
-      buf += "7" + w + "/" + len + "/" + name + "1/" + w + "/0/1/" + w + "/0/";
-    } else
-      buf += "70/" + len + "/" + name + "5/8/2/5/8/2/";
-    if (!label.empty()) buf += "C" + Base30(static_cast<double>(label.size())) + "/" + label;
-    if (outbuf_if80(buf, out.get(), false) < 0) return -1;
+      Append(buf, "7", w, "/", len, "/", name, "1/", w, "/0/1/", w, "/0/");
+    } else {
+      Append(buf, "70/", len, "/", name, "5/8/2/5/8/2/");
+    }
+    if (!label.empty()) Append(buf, "C", Base30(static_cast<double>(label.size())), "/", label);
+    if (outbuf_if80(buf, out.get(), false) < 0) return RESULT_IO_FAILED;
   }
-  if (run.GoToData() < 0) return -2;
   buf += "F";
 
-  std::string text;
-  for (bool done = false; !done;) {
-    for (int col = 0; col < count && !done; ++col) {
-      int result;
-      RowStep step = run.ReadCell(col, text, &result, 0);
-      if (step == RowStep::kEnd) {
-        done = true;
-        break;
-      }
-      if (step == RowStep::kMismatch) return -9;
-      if (step == RowStep::kFail) return result;
-      bool is_text = ColumnFormat[col][0] == 'A';
-      if (is_text) {
-        // Strings are written blank-padded to the variable's width (a
-        // missing one all blanks): PSPP keeps stale characters in the
-        // rest of a shorter string.
-        if (result == 9) text.clear();
-        if (text.size() < ColumnWidth[col]) text.append(ColumnWidth[col] - text.size(), ' ');
-        buf += Base30(static_cast<double>(text.size())) + "/" + text;
-      } else if (result == 9) {
-        buf += "*.";
-      } else if (CheckRange(text.c_str()) != 0) {
-        buf += "*.";
-      } else {
-        buf += Base30(TextToNumber(text.c_str())) + "/";
-      }
-      if (buf.size() >= 80 && outbuf_if80(buf, out.get(), false) < 0) return -1;
-      if (step == RowStep::kLastCell) done = true;
+  CaseSteps steps;
+  steps.value = [&](int col, bool missing, std::string &text) {
+    if (ColumnFormat[col][0] == 'A') {
+      // Strings are written blank-padded to the variable's width (a
+      // missing one all blanks): PSPP keeps stale characters in the
+      // rest of a shorter string.
+      if (missing) text.clear();
+      if (text.size() < ColumnWidth[col]) text.append(ColumnWidth[col] - text.size(), ' ');
+      Append(buf, Base30(static_cast<double>(text.size())), "/", text);
+    } else if (missing || CheckRange(text.c_str()) != RANGE_OK) {
+      buf += "*.";
+    } else {
+      Append(buf, Base30(TextToNumber(text.c_str())), "/");
     }
-  }
-  if (outbuf_if80(buf, out.get(), true) < 0) return -1;
+    if (buf.size() >= 80 && outbuf_if80(buf, out.get(), false) < 0) return RESULT_IO_FAILED;
+    return RESULT_OK;
+  };
+  r = run.CopyCases(steps, 0);
+  if (r < 0) return r;
+  if (outbuf_if80(buf, out.get(), true) < 0) return RESULT_IO_FAILED;
   return WriterRun::CloseTarget(out, target);
 }
 

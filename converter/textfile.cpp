@@ -29,6 +29,7 @@ std::unique_ptr<TextFile> TextFile::Open(const std::string &path, Mode mode, int
   std::unique_ptr<TextFile> f(new TextFile(fd, mode));
   f->dev_ = st.st_dev;
   f->ino_ = st.st_ino;
+  f->path_ = path;
   return f;
 }
 
@@ -61,12 +62,12 @@ bool TextFile::Fill() {
 }
 
 int TextFile::RawGet() {
-  if (pos_ == len_ && !Fill()) return -1;
+  if (pos_ == len_ && !Fill()) return kEof;
   return buf_[pos_++];
 }
 
 int TextFile::RawPeek() {
-  if (pos_ == len_ && !Fill()) return -1;
+  if (pos_ == len_ && !Fill()) return kEof;
   return buf_[pos_];
 }
 
@@ -106,7 +107,7 @@ int TextFile::GetcSlow() {
     if (c < 0) {
       last_len_ = 0;
       last_col_after_ = col_;
-      return -1;
+      return kEof;
     }
     ++pos_;
     ++col_;

@@ -26,7 +26,9 @@ class TextFile {
   TextFile(const TextFile &) = delete;
   TextFile &operator=(const TextFile &) = delete;
 
-  // Reading. Getc returns a byte 0-255 or -1 (end of file or read error).
+  // What Getc returns at the end of the file or on a read error.
+  static constexpr int kEof = -1;
+  // Reading. Getc returns a byte 0-255 or kEof.
   int Getc() {
     if (record_width_ > 0 && push_ < 0 && pos_ < len_ && buf_[pos_] != '\r' && buf_[pos_] != '\n') {
       last_col_before_ = col_++;
@@ -36,7 +38,7 @@ class TextFile {
     }
     if (push_ >= 0 || record_width_ > 0) return GetcSlow();
     last_len_ = 1;
-    if (pos_ == len_ && !Fill()) return -1;
+    if (pos_ == len_ && !Fill()) return kEof;
     int c = buf_[pos_++];
     if (c == '\r' && mode_ == Mode::kReadDos) {
       if (pos_ == len_ && !Fill()) return c;
@@ -82,6 +84,8 @@ class TextFile {
   // Device and inode of the open file (to refuse writing over a source).
   dev_t Device() const { return dev_; }
   ino_t Inode() const { return ino_; }
+  // The path the file was opened with (for messages).
+  const std::string &Path() const { return path_; }
 
  private:
   TextFile(int fd, Mode mode);
@@ -95,6 +99,7 @@ class TextFile {
   Mode mode_;
   dev_t dev_ = 0;
   ino_t ino_ = 0;
+  std::string path_;
   static constexpr size_t kBufSize = 1 << 16;
   std::unique_ptr<unsigned char[]> buf_;
   size_t pos_ = 0;

@@ -21,12 +21,54 @@ enum : int {
 
 constexpr int MAXVAR = 1000;
 
-// Cell results of the data cell operation.
+// Results of the converter's routines. 1 (or a count) is success; a
+// negative result is a failure whose message is already in MessageBuffer,
+// and the driver treats every negative result alike.
+enum : int {
+  RESULT_OK = 1,
+  RESULT_NOT_THIS_KIND = 0,   // the source check: not a file of that kind
+  RESULT_IO_FAILED = -1,      // a failed read or write (of bytes or of a file's content);
+                              // a positioning operation's own failure
+  RESULT_SEEK_FAILED = -2,    // a positioning failure passed on by the caller
+  RESULT_VALUE_TOO_LONG = -3, // a data value longer than 80 characters
+  RESULT_READ_ERROR = -4,     // a read error inside a data value
+  RESULT_FAILED = -9,         // a failure whose message the routine has just written
+                              // (open errors, limits, bad input)
+};
+
+// Results of the data cell operation (besides the failures above).
 enum : int {
   CELL_VALUE = 1,
   CELL_MISSING = 9,
-  CELL_LINE_END = 0,
-  CELL_FILE_END = -1,
+  CELL_LINE_END = 0,    // a value that ended its line (title/data reader only)
+  CELL_FILE_END = -1,   // the file ended; the text may still hold a last value
+  // A missing value that ended its line (title/data reader only): like
+  // CELL_LINE_END it is expected at the last column, so that a case split
+  // after a missing value is a mismatch and not half of a case.
+  CELL_MISSING_LINE_END = 10,
+};
+
+// The name operation's end of file.
+constexpr int NAME_FILE_END = -1;
+
+// Results of the column-format routines: SetAlphaFormat and
+// SetNumericFormat give RESULT_OK or FORMAT_MIXED, FormatCell RESULT_OK or
+// FORMAT_UNKNOWN; CheckRange classifies a magnitude.
+enum : int {
+  FORMAT_MIXED = -1,    // the column already holds values of the other kind
+  FORMAT_UNKNOWN = -1,  // a format letter other than A, F and G
+};
+enum : int {
+  RANGE_OK = 0,
+  RANGE_TOO_LARGE = 1,   // read as a missing value
+  RANGE_TOO_SMALL = -1,  // not zero, but too small to keep: read as 0
+};
+
+// Exit codes of the program.
+enum : int {
+  EXIT_CODE_DONE = 0,
+  EXIT_CODE_FAILED = 1,
+  EXIT_CODE_USAGE = 2,
 };
 
 // The message of the failure that ended the run. It grows as needed, so a
@@ -76,12 +118,25 @@ struct ReaderOps {
 
 using WriterEntry = int (*)(int source_code, const char *source, const char *target, int option);
 
-// One row of the table of file kinds (kinds.cpp).
+// Makes the names of a source kept in two files (names, data) from the
+// path given: RESULT_OK, or a failure with its message.
+using PairNames = int (*)(const char *path, std::string &names_file, std::string &data_file);
+
+// One row of the table of file kinds (kinds.cpp). What the writer skeleton
+// does differently for a source kind is said here, not in the skeleton.
 struct KindInfo {
   int code;
   const char *keyword;   // command-line keyword, without the "-"
   const char *name;      // for messages
   bool raw_source;       // opened as raw bytes (no line-end translation)
+  // A source of two files: names from the first, the scan pass and the
+  // cells from the second (nullptr: one file).
+  PairNames pair_names;
+  // The scan pass gets the line option (0 otherwise).
+  bool scan_takes_option;
+  // The name pass's end of file at the last index means that the last line
+  // lacked its line end (success); earlier it is a case mismatch.
+  bool names_may_end_unterminated;
   const ReaderOps *reader;  // nullptr: reading this kind is not built
   WriterEntry writer;       // nullptr: writing this kind is not built
 };

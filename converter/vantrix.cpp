@@ -11,13 +11,14 @@ namespace {
 
 bool IsWhite(int c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r'; }
 
-// The class of an ended data value: 9 missing (a lone "*" or ".", or out of
-// range), else base; a value too small to keep becomes "0".
+// The class of an ended data value: missing (a lone "*" or ".", or out of
+// range), else base; a value too small to keep becomes "0". A missing value
+// that ended its line says so, as any other value there does.
 int ClassifyValue(std::string &text, int base) {
-  if (IsMissingToken(text.c_str())) return 9;
   int range = CheckRange(text.c_str());
-  if (range == 1) return 9;
-  if (range == -1) {
+  if (IsMissingToken(text.c_str()) || range == RANGE_TOO_LARGE)
+    return base == CELL_LINE_END ? CELL_MISSING_LINE_END : CELL_MISSING;
+  if (range == RANGE_TOO_SMALL) {
     text.clear();
     text.push_back('0');
   }
@@ -38,11 +39,11 @@ int MakeVANTRIXNames(const char *path, std::string &title, std::string &data) {
     SetMessage("Please provide no extension (.%s) for the BMDP/VANTRIX file \"%s\"."
                "\nVANTIMEX program will append \".ti\" and \".da\" to the BMDP/VANTRIX filename.\n",
                dot + 1, base.c_str());
-    return -9;
+    return RESULT_FAILED;
   }
   title = std::string(path) + ".ti";
   data = std::string(path) + ".da";
-  return 1;
+  return RESULT_OK;
 }
 
 int GetVANTRIXNumVar(TextFile *f) {
@@ -53,11 +54,11 @@ int GetVANTRIXNumVar(TextFile *f) {
     if (n <= 0) break;
     if (n > 255) {
       SetMessage("*Error - VANTRIX title file has line longer than 254 char.");
-      return -1;
+      return RESULT_IO_FAILED;
     }
     if (std::memchr(buf, '\b', n) || std::memchr(buf, '\r', n) || std::memchr(buf, '\f', n)) {
       SetMessage("*Error - Char. \\b, \\r or \\f detected in title file.");
-      return -1;
+      return RESULT_IO_FAILED;
     }
     int i = 0;
     while (i < n && (buf[i] == ' ' || buf[i] == '\t')) ++i;
@@ -70,22 +71,22 @@ int GetVANTRIXNumVar(TextFile *f) {
       continue;
     }
     SetMessage("*Data Error in VANTRIX title file.");
-    return -1;
+    return RESULT_IO_FAILED;
   }
   if (f->Error()) {
     SetMessage("*Error in fgets() for VANTRIX title file");
     f->ClearError();
-    return -1;
+    return RESULT_IO_FAILED;
   }
   if (count == 0) {
     SetMessage("ERROR - Number of variables in the VANTRIX title file = 0.");
-    return -1;
+    return RESULT_IO_FAILED;
   }
   return count;
 }
 
 int GetVANTRIXVarName(TextFile *f, int index, int /*count*/, std::string &name, std::string *label) {
-  if (index == 0 && SetBeginLocation(f) < 0) return -2;
+  if (index == 0 && SetBeginLocation(f) < 0) return RESULT_SEEK_FAILED;
   name.clear();
   if (label) label->clear();
   int state = 0;  // 0 ordinary, 1 after "#", 2 after "##", 3 in the label
@@ -98,11 +99,11 @@ int GetVANTRIXVarName(TextFile *f, int index, int /*count*/, std::string &name, 
       if (f->Error()) {
         SetMessage("*Error in fgetc() at GetVANTRIXVarName().");
         f->ClearError();
-        return -9;
+        return RESULT_FAILED;
       }
       if (state == 1) append('#');
       TrimRight(name);
-      return -1;
+      return NAME_FILE_END;
     }
     if (c == '\n') {
       if (state == 1) append('#');
@@ -114,7 +115,7 @@ int GetVANTRIXVarName(TextFile *f, int index, int /*count*/, std::string &name, 
         state = 0;
         continue;
       }
-      return 1;
+      return RESULT_OK;
     }
     if (state == 2 || state == 3) {
       if (!label || name.empty()) continue;
@@ -142,16 +143,16 @@ int GetVantrixDataCell(TextFile *f, int column, std::string &text, int /*option*
       if (f->Error()) {
         SetMessage("*Error in fgetc() at GetVantrixDataCell().");
         f->ClearError();
-        return -4;
+        return RESULT_READ_ERROR;
       }
-      if (text.empty()) return -1;
+      if (text.empty()) return CELL_FILE_END;
       // A last value without a line end: a missing one is reported as
       // missing now and the end comes with the next call.
-      return ClassifyValue(text, -1);
+      return ClassifyValue(text, CELL_FILE_END);
     }
     if (c == '\n') {
       if (text.empty() && column == 0) continue;
-      return ClassifyValue(text, 0);
+      return ClassifyValue(text, CELL_LINE_END);
     }
     if (IsWhite(c)) {
       if (!text.empty()) blank_seen = true;
@@ -159,41 +160,41 @@ int GetVantrixDataCell(TextFile *f, int column, std::string &text, int /*option*
     }
     if (blank_seen) {
       f->Ungetc(c);
-      return ClassifyValue(text, 1);
+      return ClassifyValue(text, CELL_VALUE);
     }
     if (text.size() >= 80) {
       SetMessage("*Error - very long strange data found.\n%s", text.c_str());
-      return -3;
+      return RESULT_VALUE_TOO_LONG;
     }
     text.push_back(static_cast<char>(c));
   }
 }
 
 int GetVANTRIXFileInfo(TextFile *f, int count, int /*option*/) {
-  if (SetBeginLocation(f) < 0 || RemDataLocation(f) < 0) return -2;
-  if (ExceedsVarLimit(count)) return -9;
+  if (SetBeginLocation(f) < 0 || RemDataLocation(f) < 0) return RESULT_SEEK_FAILED;
+  if (ExceedsVarLimit(count)) return RESULT_FAILED;
   InitColumnFormats(count);
   std::string text;
   for (;;) {
     for (int col = 0; col < count; ++col) {
       int r = GetVantrixDataCell(f, col, text);
       RowStep step = ApplyRowRules(r, col, count, text);
-      if (step == RowStep::kEnd) return 1;
+      if (step == RowStep::kEnd) return RESULT_OK;
       if (step == RowStep::kFail) return r;
       if (step == RowStep::kMismatch) {
         SetMismatchMessage();
-        return -9;
+        return RESULT_FAILED;
       }
-      if (r != 9) {
+      if (r != CELL_MISSING && r != CELL_MISSING_LINE_END) {
         int ok = IsNotNumber(text.c_str())
                      ? SetAlphaFormat(text.c_str(), col, static_cast<int>(text.size()))
                      : SetNumericFormat(TextToNumber(text.c_str()), col);
-        if (ok < 0) {
+        if (ok == FORMAT_MIXED) {
           SetMixedColumnMessage(col + 1);
-          return -9;
+          return RESULT_FAILED;
         }
       }
-      if (step == RowStep::kLastCell) return 1;
+      if (step == RowStep::kLastCell) return RESULT_OK;
     }
   }
 }
@@ -214,10 +215,10 @@ bool Put(TextFile *f, const std::string &s, int at) {
 int WriteTitleFile(WriterRun &run, const std::string &path) {
   std::unique_ptr<TextFile> title;
   int r = run.CreateTarget(path, TextFile::Mode::kWriteDos, title);
-  if (r == -9) return r;
+  if (r == RESULT_FAILED) return r;
   if (r < 0) {
     SetMessage("Error in opening the file \"%s\". File may not exist.", path.c_str());
-    return -1;
+    return RESULT_IO_FAILED;
   }
   std::string name, label, line;
   for (int i = 0; i < run.count(); ++i) {
@@ -226,7 +227,7 @@ int WriteTitleFile(WriterRun &run, const std::string &path) {
     TrimRight(name);
     line = name;
     if (!label.empty()) line += " ## " + label;
-    if (!Put(title.get(), line, 1) || !Put(title.get(), "\n", 4)) return -1;
+    if (!Put(title.get(), line, 1) || !Put(title.get(), "\n", 4)) return RESULT_IO_FAILED;
   }
   return WriterRun::CloseTarget(title, path);
 }
@@ -245,39 +246,36 @@ int tovant(int source_code, const char *source, const char *target, int option) 
 
   std::unique_ptr<TextFile> data;
   r = run.CreateTarget(data_path, TextFile::Mode::kWriteDos, data);
-  if (r == -9) return r;
+  if (r == RESULT_FAILED) return r;
   if (r < 0) {
     SetMessage("Error in opening the file \"%s\". File may not exist.", data_path.c_str());
-    return -1;
+    return RESULT_IO_FAILED;
   }
   for (int col = 0; col < count; ++col)
     if (std::strcmp(ColumnFormat[col], "F0.0") == 0) std::strcpy(ColumnFormat[col], "F1.0");
-  if (run.GoToData() < 0) return -2;
 
-  std::string text, field, line;
-  for (;;) {
-    line.clear();
-    bool last_case = false;
-    for (int col = 0; col < count; ++col) {
-      int result;
-      RowStep step = run.ReadCell(col, text, &result, option);
-      if (step == RowStep::kEnd) return WriterRun::CloseTarget(data, data_path);
-      if (step == RowStep::kMismatch) return -9;
-      if (step == RowStep::kFail) return result;
-      if (result == 9) {
-        MakeMissingField(field, col);
-      } else {
-        if (ColumnFormat[col][0] == 'A') FillInnerBlanks(text, '_');
-        TrimRight(text);
-        FormatCell(col, text, field);
-      }
-      line += field;
-      line += col < count - 1 ? " " : "\n";
-      if (step == RowStep::kLastCell) last_case = true;
+  std::string field, line;
+  CaseSteps steps;
+  steps.value = [&](int col, bool missing, std::string &text) {
+    if (missing) {
+      MakeMissingField(field, col);
+    } else {
+      if (ColumnFormat[col][0] == 'A') FillInnerBlanks(text, '_');
+      TrimRight(text);
+      FormatCell(col, text, field);
     }
-    if (!Put(data.get(), line, 3)) return -1;
-    if (last_case) return WriterRun::CloseTarget(data, data_path);
-  }
+    line += field;
+    line += col < count - 1 ? " " : "\n";
+    return RESULT_OK;
+  };
+  steps.end_of_case = [&] {
+    bool ok = Put(data.get(), line, 3);
+    line.clear();
+    return ok ? RESULT_OK : RESULT_IO_FAILED;
+  };
+  r = run.CopyCases(steps, option);
+  if (r < 0) return r;
+  return WriterRun::CloseTarget(data, data_path);
 }
 
 }  // namespace vantimex

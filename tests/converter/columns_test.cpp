@@ -44,8 +44,8 @@ TEST(ColumnFormats, InferenceExamples) {
       {{"0", "0"}, "F1.0", 1, 0},
       {{"0.5", "1234.25"}, "F7.2", 4, 2},
       {{"New York"}, "A8", 8, 0},
-      {{"*abc"}, "F0.0", 1, 0},  // a text starting with "*" leaves the column alone
-      {{"ab", "*abcdef", "abcd"}, "A4", 4, 0},
+      {{"*abc"}, "A4", 4, 0},  // a text starting with "*" is a text
+      {{"ab", "*abcdef", "abcd"}, "A7", 7, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(*c.values.begin());
@@ -56,6 +56,30 @@ TEST(ColumnFormats, InferenceExamples) {
   }
   InitColumnFormats(1);
   EXPECT_EQ(TotalWidth(0), 1);
+}
+
+TEST(ColumnFormats, TextsBeginningWithStar) {
+  // They make a text column and count towards its width (they used to be
+  // passed over, and were then written as the number 0 or cut); next to
+  // numbers they are passed over as before; a lone "*" and a blank text
+  // leave the column alone.
+  struct Case {
+    std::initializer_list<const char *> values;
+    int result;
+    const char *format;
+  };
+  const Case cases[] = {
+      {{"*abc", "*x"}, 1, "A4"},  {{"*x", "abc"}, 1, "A3"},     {{"*abc", "3"}, 1, "F1.0"},
+      {{"*", " ", "3"}, 1, "F1.0"}, {{"*", " ", "ab"}, 1, "A2"}, {{"3", "*abc"}, -1, nullptr},
+      {{"*abc", "ab", "3"}, -1, nullptr}, {{"*abc", "3", "*x"}, -1, nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(*c.values.begin());
+    EXPECT_EQ(Feed(c.values), c.result);
+    if (c.format) {
+      EXPECT_STREQ(ColumnFormat[0], c.format);
+    }
+  }
 }
 
 TEST(ColumnFormats, MixedColumnsFail) {

@@ -87,7 +87,7 @@ TEST(CommandLine, VariableLimit) {
   vtest::TempDir dir;
   std::string title, data;
   for (int i = 0; i < 1001; ++i) {
-    title += "V" + std::to_string(i) + "\r\n";
+    title.append("V").append(std::to_string(i)).append("\r\n");
     data += "1 ";
   }
   vtest::WritePair(dir / "big", title, data + "\r\n");
@@ -129,7 +129,7 @@ TEST(CommandLine, PathsInMessages) {
   // "./survey" has no extension.
   vtest::WritePair(dir / "survey", "A\r\n", "1\r\n");
   r = RunVantimex(dir.path(), {"-vant", "./survey", "-sas", "out"});
-  EXPECT_EQ(r.module_out, "ERROR - Writing SAS transport files is not available in this version of VANTIMEX.\n");
+  EXPECT_EQ(r.module_out, "*** Done ***\n");
 }
 
 TEST(CommandLine, MessageFileCannotBeCreated) {

@@ -1,7 +1,6 @@
 // SPSS portable conversions end to end, and the sample files of the corpus.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,6 +48,108 @@ TEST(SpssRun, BothDirectionsEndWithDone) {
             "3 Oslo     -0.125\r\n");
 }
 
+TEST(SpssRun, DamagedSourcesExitWithTheirMessage) {
+  vtest::TempDir dir;
+  struct Case {
+    const char *file;
+    std::string bytes;
+    const char *message;
+  };
+  std::string header;
+  for (int i = 0; i < 5; ++i) header += std::string(79, 'x') + "\r\n";
+  header += std::string(56, 'x') + "SPSSPORTA8/199104086/130\r\n";
+  const Case cases[] = {
+      {"text.por", "A plain text file\r\nof two lines\r\n", "* The file is not SPSS portfile format.\n"},
+      {"empty.por", "", "* Error in fgets() (from is_SPSSFile). errno=0\n"},
+      // A good header, then a record that no portable file holds.
+      {"bad.por", header + "253G41/ZZZZ\r\n", "* The file is not SPSS portfile format.\n"},
+      // The data end inside a string.
+      {"cut.por", header + "25341/73/1/S1/3/0/1/3/0/F3/ab",
+       "* Error: the SPSS portfile ends inside a record (in spss_read()).\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.file);
+    vtest::WriteFile(dir / c.file, c.bytes);
+    auto r = RunVantimex(dir.path(), {"-spss", c.file, "-vant", "out"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.module_out, c.message);
+  }
+  auto r = RunVantimex(dir.path(), {"-spss", "nosuch.por", "-vant", "out"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.module_out, "Error in opening the file \"nosuch.por\". File may not exist.\n");
+}
+
+TEST(SpssRun, CaseSplitAfterAMissingValueFails) {
+  vtest::TempDir dir;
+  const char *mismatch =
+      "The number of variable names in the title file is not equal to the number\nof columns in the data file.\n";
+  for (const char *data : {"1 *\r\n2\r\n4 5 6\r\n", "1 4e32\r\n2\r\n4 5 6\r\n"}) {
+    SCOPED_TRACE(data);
+    vtest::WritePair(dir / "s", "A\r\nB\r\nC\r\n", data);
+    auto r = RunVantimex(dir.path(), {"-vant", "s", "-spss", "s.por"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.module_out, mismatch);
+  }
+  // A missing value in the last column still ends its case.
+  vtest::WritePair(dir / "s", "A\r\nB\r\nC\r\n", "1 2 *\r\n4 5 6\r\n");
+  auto r = RunVantimex(dir.path(), {"-vant", "s", "-spss", "s.por"});
+  ASSERT_EQ(r.exit_code, 0) << r.module_out;
+  r = RunVantimex(dir.path(), {"-spss", "s.por", "-vant", "t"});
+  ASSERT_EQ(r.exit_code, 0) << r.module_out;
+  EXPECT_EQ(vtest::ReadFile(dir / "t.da"), "1 2 *\r\n4 5 6\r\n");
+}
+
+TEST(SpssRun, TextsBeginningWithStarSurvive) {
+  // Texts such as "*abc" are texts: a column of only such texts, and one
+  // where they are the longest, come back whole.
+  vtest::TempDir dir;
+  vtest::WritePair(dir / "s", "A\r\nB\r\nN\r\n", "*abc ab 1\r\n*x *abcdef 2\r\n* abcd 3\r\n");
+  auto r = RunVantimex(dir.path(), {"-vant", "s", "-spss", "s.por"});
+  ASSERT_EQ(r.exit_code, 0) << r.module_out;
+  r = RunVantimex(dir.path(), {"-spss", "s.por", "-vant", "t"});
+  ASSERT_EQ(r.exit_code, 0) << r.module_out;
+  EXPECT_EQ(vtest::ReadFile(dir / "t.da"),
+            "*abc ab      1\r\n"
+            "*x   *abcdef 2\r\n"
+            "  *  abcd    3\r\n");
+}
+
+TEST(SpssRun, NamesThatNoReaderAcceptsAreRefused) {
+  vtest::TempDir dir;
+  struct Case {
+    const char *title;
+    const char *name;
+    int variable;
+  };
+  const Case refused[] = {
+      {"A;B\r\n", "A;B", 1},     {"OK\r\n1A\r\n", "1A", 2}, {"BY\r\n", "BY", 1},
+      {"x\r\nwith\r\n", "with", 2}, {"MY VAR\r\n", "MY VAR", 1}, {"_A\r\n", "_A", 1},
+  };
+  for (const Case &c : refused) {
+    SCOPED_TRACE(c.title);
+    std::string data = std::string(c.variable == 2 ? "1 2" : "1") + "\r\n";
+    vtest::WritePair(dir / "s", c.title, data);
+    ::remove((dir / "s.por").c_str());
+    auto r = RunVantimex(dir.path(), {"-vant", "s", "-spss", "s.por"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.module_out, "ERROR - The variable name \"" + std::string(c.name) + "\" (variable " +
+                                std::to_string(c.variable) +
+                                ") cannot be written to an SPSS portable file.\nA name begins with a letter, @, # "
+                                "or $, holds only letters, digits and . _ $ # @, and is none of ALL AND BY EQ GE GT "
+                                "LE LT NE NOT OR TO WITH.\n");
+    EXPECT_FALSE(vtest::FileExists(dir / "s.por"));
+  }
+  // Valid names, also ones that are reserved words or equal only before
+  // the cut to 8 characters.
+  vtest::WritePair(dir / "s", "@a.b_$#9\r\n#X\r\n$Y\r\nBYE\r\nLONGNAME1\r\nLONGNAME2\r\nTOO\r\n",
+                   "1 2 3 4 5 6 7\r\n");
+  auto r = RunVantimex(dir.path(), {"-vant", "s", "-spss", "s.por"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.module_out, "*** Done ***\n");
+  r = RunVantimex(dir.path(), {"-spss", "s.por", "-vant", "t"});
+  EXPECT_EQ(vtest::ReadFile(dir / "t.ti"), "@a.b_$#9\r\n#X\r\n$Y\r\nBYE\r\nLONGNAME\r\nLONGNAME\r\nTOO\r\n");
+}
+
 TEST(SpssRun, TargetThatIsTheSourceIsRefused) {
   vtest::TempDir dir;
   vtest::WritePair(dir / "s", "A\r\n", "1\r\n");
@@ -77,18 +178,10 @@ TEST(SpssRun, FullDiskFails) {
 // Every portable file of the corpus converts to a title/data pair with as
 // many cases as an independent reader found.
 TEST(SpssCorpus, SamplesConvert) {
-  const char *env = getenv("TX26_CORPUS");
-  std::string corpus = env && *env ? env : TX26_CORPUS_DEFAULT;
-  std::string folder = corpus + "/spss-por";
-  DIR *d = opendir(folder.c_str());
-  if (!d) GTEST_SKIP() << "corpus folder " << folder << " not found (set TX26_CORPUS)";
+  std::string folder;
   std::vector<std::string> files;
-  while (dirent *e = readdir(d)) {
-    std::string n = e->d_name;
-    if (n.size() > 4 && n.substr(n.size() - 4) == ".por") files.push_back(n);
-  }
-  closedir(d);
-  std::sort(files.begin(), files.end());
+  if (!vtest::CorpusFiles(TX26_CORPUS_DEFAULT, "spss-por", ".por", &folder, &files))
+    GTEST_SKIP() << "corpus folder " << folder << " not found (set TX26_CORPUS)";
   ASSERT_FALSE(files.empty());
   vtest::TempDir dir;
   for (const std::string &f : files) {

@@ -10,6 +10,7 @@
 #include "converter/columns.h"
 #include "converter/skeleton.h"
 #include "converter/spss.h"
+#include "tests/converter/read_source.h"
 #include "tests/converter/test_util.h"
 
 using namespace vantimex;
@@ -50,48 +51,10 @@ std::string Por(const std::string &stream) {
   return dos;
 }
 
-struct Read {
-  int result = 0;  // the first failure, or 1
-  int count = 0;
-  std::vector<std::string> names, labels;
-  std::vector<std::string> cells;  // "result:text"
-};
+using Read = vtest::SourceRead;
 
 // Reads a portable file the way the writers do.
-Read ReadPor(const std::string &bytes) {
-  vtest::TempDir dir;
-  std::string path = dir / "f.por";
-  vtest::WriteFile(path, bytes);
-  Read out;
-  out.result = IsSPSSFile(path.c_str());
-  if (out.result <= 0) return out;
-  WriterRun run(FMT_SPSS, path.c_str(), 0);
-  out.count = run.OpenCountScan();
-  if (out.count < 0) {
-    out.result = out.count;
-    return out;
-  }
-  std::string name, label, text;
-  for (int i = 0; i < out.count; ++i) {
-    out.result = run.ReadName(i, name, &label);
-    if (out.result < 0) return out;
-    out.names.push_back(name);
-    out.labels.push_back(label);
-  }
-  run.GoToData();
-  for (int guard = 0; guard < 1000; ++guard) {
-    int col = guard % out.count, r;
-    RowStep step = run.ReadCell(col, text, &r, 0);
-    if (step == RowStep::kEnd) break;
-    if (step == RowStep::kFail || step == RowStep::kMismatch) {
-      out.result = r;
-      return out;
-    }
-    out.cells.push_back(std::to_string(r) + ":" + text);
-  }
-  out.result = 1;
-  return out;
-}
+Read ReadPor(const std::string &bytes) { return vtest::ReadSource(FMT_SPSS, bytes); }
 
 std::string B30(double v) {
   std::string s;
@@ -121,6 +84,18 @@ TEST(Base30, ExamplesBothWays) {
   EXPECT_EQ(MessageBuffer, "* Error: illegal number (for base 30) found at 3U");
 }
 
+TEST(Base30, HalfDigitRoundsUp) {
+  // Nine fraction digits are written; a tenth digit of exactly half the
+  // base (F) rounds up, also when the carry reaches the whole part.
+  auto v = [](long double whole, int d1, int d10) {
+    return static_cast<double>(whole + d1 / 30.0L + d10 / powl(30, 10) + 15 / powl(30, 11));
+  };
+  EXPECT_EQ(B30(v(0, 1, 15)), "0.100000001");
+  EXPECT_EQ(B30(v(0, 1, 14)), "0.1");
+  EXPECT_EQ(B30(v(2, 1, 15)), "2.100000001");
+  EXPECT_EQ(B30(v(1, 0, -15)), "1");  // 0.TTTTTTTTTF... carries to 1
+}
+
 TEST(Base30, EveryValueReadsBack) {
   // The paths that lost value: a digit that rounds up, and large values
   // with a fraction.
@@ -147,7 +122,7 @@ TEST(SpssReader, HeaderCheck) {
   std::string good = Por("000" "11/X" "41/" "70/1/A5/8/2/5/8/2/" "F1/");
   std::string shorter = good, shifted = good;
   shorter.erase(shorter.find("SPSSPORT") - 20, 20);  // line 6 shorter than 70
-  shifted.insert(shifted.find("SPSSPORT"), " ");
+  shifted.insert(shifted.find("SPSSPORT"), 1, ' ');
   struct Case {
     std::string bytes;
     int result;

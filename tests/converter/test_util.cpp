@@ -1,11 +1,13 @@
 #include "tests/converter/test_util.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -89,6 +91,22 @@ std::tm ExampleDate() {
 void WritePair(const std::string &base, const std::string &title, const std::string &data) {
   WriteFile(base + ".ti", title);
   WriteFile(base + ".da", data);
+}
+
+bool CorpusFiles(const std::string &default_corpus, const std::string &name, const std::string &ext,
+                 std::string *folder, std::vector<std::string> *files) {
+  const char *env = getenv("TX26_CORPUS");
+  *folder = std::string(env && *env ? env : default_corpus) + "/" + name;
+  files->clear();
+  DIR *d = opendir(folder->c_str());
+  if (!d) return false;
+  while (dirent *e = readdir(d)) {
+    std::string n = e->d_name;
+    if (n.size() > ext.size() && n.compare(n.size() - ext.size(), ext.size(), ext) == 0) files->push_back(n);
+  }
+  closedir(d);
+  std::sort(files->begin(), files->end());
+  return true;
 }
 
 }  // namespace vtest

@@ -40,4 +40,10 @@ std::tm ExampleDate();
 // A title/data pair base/name.ti and base/name.da.
 void WritePair(const std::string &base, const std::string &title, const std::string &data);
 
+// The sample files with extension `ext` in folder `name` of the corpus
+// (TX26_CORPUS, else `default_corpus`), sorted; the folder's path in
+// *folder. False when the folder does not exist.
+bool CorpusFiles(const std::string &default_corpus, const std::string &name, const std::string &ext,
+                 std::string *folder, std::vector<std::string> *files);
+
 }  // namespace vtest

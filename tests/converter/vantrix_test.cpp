@@ -141,6 +141,48 @@ TEST(VantrixData, CellsAndClasses) {
   EXPECT_EQ(MessageBuffer, "*Error - very long strange data found.\n" + v80);
 }
 
+TEST(VantrixData, MissingValueAtALineEnd) {
+  // A missing value that ends its line says so, as any value there does
+  // (also one that the range check makes missing), so a case split after
+  // it is a mismatch, in the cell reader and in the scan pass; in the last
+  // column it ends its case.
+  EXPECT_EQ(Cells("* 4e32\r\n2 .\r\n", 2),
+            (std::vector<Cell>{{9, "*"}, {CELL_MISSING_LINE_END, "4e32"}, {1, "2"}, {CELL_MISSING_LINE_END, "."},
+                               {-1, ""}}));
+  const std::string mismatch =
+      "The number of variable names in the title file is not equal to the number\nof columns in the data file.";
+  vtest::TempDir dir;
+  for (const char *data : {"1 *\r\n2\r\n4 5 6\r\n", "1 4e32\r\n2\r\n4 5 6\r\n", "1 2 3\r\n*\r\n4 5\r\n"}) {
+    SCOPED_TRACE(data);
+    vtest::WriteFile(dir / "t.da", data);
+    auto f = OpenText(dir / "t.da");
+    MessageBuffer.clear();
+    EXPECT_EQ(GetVANTRIXFileInfo(f.get(), 3, 0), -9);
+    EXPECT_EQ(MessageBuffer, mismatch);
+  }
+  vtest::WriteFile(dir / "t.da", "1 2 *\r\n4 5 4e32\r\n");
+  auto f = OpenText(dir / "t.da");
+  EXPECT_EQ(GetVANTRIXFileInfo(f.get(), 3, 0), 1);
+  // The cells through the writer skeleton: missing, and the split case is
+  // a mismatch there too.
+  vtest::WritePair(dir / "s", "A\r\nB\r\nC\r\n", "1 2 *\r\n4 5 4e32\r\n1 *\r\n2\r\n");
+  WriterRun run(FMT_VANTRIX, (dir / "s").c_str(), 0);
+  ASSERT_EQ(run.Open(), 1);
+  ASSERT_EQ(run.Count(), 3);
+  ASSERT_EQ(run.GoToData(), 1);
+  std::vector<std::string> seen;
+  std::string text;
+  RowStep step = RowStep::kCell;
+  for (int i = 0; i < 9 && step == RowStep::kCell; ++i) {
+    int r;
+    step = run.ReadCell(i % 3, text, &r, 0);
+    seen.push_back(std::to_string(r) + ":" + text);
+  }
+  EXPECT_EQ(step, RowStep::kMismatch);
+  EXPECT_EQ(seen, (std::vector<std::string>{"1:1", "1:2", "9:*", "1:4", "1:5", "9:4e32", "1:1", "9:*"}));
+  EXPECT_EQ(MessageBuffer, mismatch);
+}
+
 TEST(VantrixData, ScanPass) {
   vtest::TempDir dir;
   struct Case {

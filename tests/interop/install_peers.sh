@@ -8,6 +8,8 @@ PKGS=(locales gnumeric libwps-tools pspp r-base-core r-cran-foreign python3-pand
 PKGS+=(clang)
 # gsf (createole) and python3-olefile for the compound-file tests.
 PKGS+=(libgsf-bin python3-olefile)
+# SAS transport files: R haven writes them, readstat reads them.
+PKGS+=(r-cran-haven readstat)
 # SheetJS (npm "xlsx", run by node) writes the Lotus WK1 samples.
 command -v node >/dev/null 2>&1 || PKGS+=(nodejs)
 command -v npm >/dev/null 2>&1 || PKGS+=(npm)
