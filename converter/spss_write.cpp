@@ -158,8 +158,10 @@ bool IsValidSpssName(const std::string &name) {
   static const char *const kReserved[] = {"ALL", "AND", "BY", "EQ", "GE", "GT", "LE",
                                           "LT",  "NE",  "NOT", "OR", "TO", "WITH"};
   if (name.empty()) return false;
+  // '#' and '$' begin scratch and system variables: PSPP and R refuse a
+  // file whose variables begin with them.
   char first = name[0];
-  if (!IsAsciiLetter(first) && first != '@' && first != '#' && first != '$') return false;
+  if (!IsAsciiLetter(first) && first != '@') return false;
   for (char c : name)
     if (!IsAsciiLetter(c) && !(c >= '0' && c <= '9') && !(c && std::strchr("._$#@", c))) return false;
   for (const char *word : kReserved)
@@ -177,7 +179,7 @@ int CheckSpssNames(WriterRun &run) {
     CutSpssName(name);
     if (IsValidSpssName(name)) continue;
     SetMessage("ERROR - The variable name \"%s\" (variable %d) cannot be written to an SPSS portable "
-               "file.\nA name begins with a letter, @, # or $, holds only letters, digits and . _ $ # @, "
+               "file.\nA name begins with a letter or @, holds only letters, digits and . _ $ # @, "
                "and is none of ALL AND BY EQ GE GT LE LT NE NOT OR TO WITH.",
                name.c_str(), i + 1);
     return RESULT_FAILED;

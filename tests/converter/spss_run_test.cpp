@@ -124,6 +124,7 @@ TEST(SpssRun, NamesThatNoReaderAcceptsAreRefused) {
   const Case refused[] = {
       {"A;B\r\n", "A;B", 1},     {"OK\r\n1A\r\n", "1A", 2}, {"BY\r\n", "BY", 1},
       {"x\r\nwith\r\n", "with", 2}, {"MY VAR\r\n", "MY VAR", 1}, {"_A\r\n", "_A", 1},
+      {"#X\r\n", "#X", 1},     {"x\r\n$Y\r\n", "$Y", 2},
   };
   for (const Case &c : refused) {
     SCOPED_TRACE(c.title);
@@ -134,20 +135,20 @@ TEST(SpssRun, NamesThatNoReaderAcceptsAreRefused) {
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.module_out, "ERROR - The variable name \"" + std::string(c.name) + "\" (variable " +
                                 std::to_string(c.variable) +
-                                ") cannot be written to an SPSS portable file.\nA name begins with a letter, @, # "
-                                "or $, holds only letters, digits and . _ $ # @, and is none of ALL AND BY EQ GE GT "
+                                ") cannot be written to an SPSS portable file.\nA name begins with a letter or @, "
+                                "holds only letters, digits and . _ $ # @, and is none of ALL AND BY EQ GE GT "
                                 "LE LT NE NOT OR TO WITH.\n");
     EXPECT_FALSE(vtest::FileExists(dir / "s.por"));
   }
   // Valid names, also ones that are reserved words or equal only before
   // the cut to 8 characters.
-  vtest::WritePair(dir / "s", "@a.b_$#9\r\n#X\r\n$Y\r\nBYE\r\nLONGNAME1\r\nLONGNAME2\r\nTOO\r\n",
+  vtest::WritePair(dir / "s", "@a.b_$#9\r\nX#\r\nY$\r\nBYE\r\nLONGNAME1\r\nLONGNAME2\r\nTOO\r\n",
                    "1 2 3 4 5 6 7\r\n");
   auto r = RunVantimex(dir.path(), {"-vant", "s", "-spss", "s.por"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.module_out, "*** Done ***\n");
   r = RunVantimex(dir.path(), {"-spss", "s.por", "-vant", "t"});
-  EXPECT_EQ(vtest::ReadFile(dir / "t.ti"), "@a.b_$#9\r\n#X\r\n$Y\r\nBYE\r\nLONGNAME\r\nLONGNAME\r\nTOO\r\n");
+  EXPECT_EQ(vtest::ReadFile(dir / "t.ti"), "@a.b_$#9\r\nX#\r\nY$\r\nBYE\r\nLONGNAME\r\nLONGNAME\r\nTOO\r\n");
 }
 
 TEST(SpssRun, TargetThatIsTheSourceIsRefused) {
