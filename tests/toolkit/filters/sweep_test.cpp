@@ -117,3 +117,31 @@ TEST_F(Sweep, EveryPrefixAndByteOfEveryWrittenFormat) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every format's export straight to a full disk fails: the close leaves
+// TX26_ERR_DISK_SPACE, never success.
+TEST_F(Sweep, EveryExportToAFullDiskFails) {
+  int16_t count = 0;
+  TSYSGETNUMFORMATS(&count);
+  size_t formats = 0;
+  for (int16_t f = 0; f < count; ++f) {
+    char name[32];
+    ASSERT_EQ(TSYSGETFORMATNAME(f, name, sizeof name), 1);
+    FILECTX *w = nullptr;
+    if (!TFILEOPENWRITE(&w, "/dev/full", name, 0)) continue;
+    for (const Out &o : SampleSheet()) sheettest::SetCell(w, o);
+    TSYSCLEARERRORCODE();
+    EXPECT_EQ(TFILECLOSE(w), 1);
+    const int16_t code = sheettest::ErrorCode();
+    if (code == TX26_ERR_FILTER) continue;  // not built yet
+    // A format whose export writes nothing (XLS5NonOle) has nothing to lose.
+    if (code == 0 && std::string(name) == "XLS5NonOle") continue;
+    ++formats;
+    EXPECT_EQ(code, TX26_ERR_DISK_SPACE) << name;
+  }
+  EXPECT_GT(formats, 0u);
+}
+
+}  // namespace
