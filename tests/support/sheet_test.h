@@ -109,7 +109,7 @@ inline int16_t ErrorCode() {
 // Every code reported through the handler since the fixture's set-up (or
 // the last clear).
 inline std::vector<int16_t> &Reported() {
-  static std::vector<int16_t> codes;
+  static thread_local std::vector<int16_t> codes;  // each client thread its own
   return codes;
 }
 inline int16_t RecordingHandler(int16_t, int16_t code, uint32_t, const char *, int16_t, uint32_t) {
@@ -173,6 +173,21 @@ inline void ReadCells(FILECTX *h, Sheet *sheet) {
       sheet->cells.push_back(CellAt(h, r, c));
       EXPECT_EQ(sheet->cells.back().status, 1);
     }
+}
+
+// Reads a whole file: the open's result and error code and every cell.
+inline Sheet ReadSheet(const std::string &path, const char *format, uint32_t flags = 0) {
+  Sheet sheet;
+  FILECTX *h = nullptr;
+  TSYSCLEARERRORCODE();
+  Reported().clear();
+  sheet.result = TFILEOPENREAD(&h, path.c_str(), format, flags);
+  sheet.error = ErrorCode();
+  if (h) {
+    ReadCells(h, &sheet);
+    TFILECLOSE(h);
+  }
+  return sheet;
 }
 
 // A cell to export.
@@ -253,17 +268,7 @@ class ToolkitTest : public ::testing::Test {
 
   // Reads a whole file: the open's result and error code and every cell.
   static Sheet ReadSheet(const std::string &path, const char *format, uint32_t flags = 0) {
-    Sheet sheet;
-    FILECTX *h = nullptr;
-    TSYSCLEARERRORCODE();
-    Reported().clear();
-    sheet.result = TFILEOPENREAD(&h, path.c_str(), format, flags);
-    sheet.error = ErrorCode();
-    if (h) {
-      ReadCells(h, &sheet);
-      TFILECLOSE(h);
-    }
-    return sheet;
+    return sheettest::ReadSheet(path, format, flags);
   }
   // Writes the bytes to a file and reads it.
   Sheet Read(const char *format, const std::string &bytes, uint32_t flags = 0, const std::string &name = "in.txt") {

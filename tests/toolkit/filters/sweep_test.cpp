@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "sample_sheet.h"
 #include "tests/support/sheet_test.h"
 
 namespace {
 
-using sheettest::Out;
 
 // The slowest a single import of a small file may be, in the plain build.
 constexpr double kMaxSeconds = 1.0;
@@ -30,16 +30,7 @@ constexpr bool kTimed = true;
 constexpr bool kTimed = true;
 #endif
 
-std::vector<Out> SampleSheet() {
-  using namespace sheettest;
-  return {
-      Text(0, 0, "name"), Text(0, 1, "qty"), Text(0, 2, "price"), Text(0, 3, "when"), Text(0, 4, "ok"),
-      Text(1, 0, "bolt \"M6\""), Short(1, 1, 3), Double(1, 2, 0.25, 2), Double(1, 3, 2415018.0 + 45000, 0, CELLF_DATE_MDY),
-      Short(1, 4, 1, CELLF_BOOL), Text(2, 0, std::string(300, 'x')), Short(2, 1, -5), Double(2, 2, -1234.5, 1, CELLF_CURRENCY),
-      Double(2, 3, 0.5, 0, CELLF_TIME_HMS), Double(3, 2, 1e300, 3, CELLF_SCIENTIFIC), Double(3, 4, 0.125, 1, CELLF_PERCENT),
-      Text(4, 6, "far"),
-  };
-}
+using sampletest::SampleSheet;
 
 int16_t g_cells = 0;
 int16_t CountCells(int16_t event, intptr_t, int32_t, int32_t) {
@@ -78,21 +69,11 @@ class Sweep : public sheettest::ToolkitTest {
 };
 
 TEST_F(Sweep, EveryPrefixAndByteOfEveryWrittenFormat) {
-  int16_t count = 0;
-  TSYSGETNUMFORMATS(&count);
   size_t formats = 0;
-  for (int16_t f = 0; f < count; ++f) {
-    char name[32];
-    ASSERT_EQ(TSYSGETFORMATNAME(f, name, sizeof name), 1);
-    const std::string format = name;
-    FILECTX *w = nullptr;
+  for (const std::string &format : sampletest::FormatNames()) {
     const std::string sample = Path("sample." + format);
-    if (!TFILEOPENWRITE(&w, sample.c_str(), name, 0)) continue;
-    for (const Out &o : SampleSheet()) sheettest::SetCell(w, o);
-    TSYSCLEARERRORCODE();
-    TFILECLOSE(w);
-    const int16_t code = sheettest::ErrorCode();
-    if (code == TX26_ERR_FILTER) continue;  // not built yet
+    const int16_t code = sampletest::WriteSample(sample, format.c_str());
+    if (code == -1 || code == TX26_ERR_FILTER) continue;  // not built yet
     // Some formats cannot hold every cell of the sample (and refuse it):
     // then the sweep runs over what they could write.
     const std::string bytes = testfiles::read_bytes(sample);
@@ -123,21 +104,12 @@ namespace {
 // Every format's export straight to a full disk fails: the close leaves
 // TX26_ERR_DISK_SPACE, never success.
 TEST_F(Sweep, EveryExportToAFullDiskFails) {
-  int16_t count = 0;
-  TSYSGETNUMFORMATS(&count);
   size_t formats = 0;
-  for (int16_t f = 0; f < count; ++f) {
-    char name[32];
-    ASSERT_EQ(TSYSGETFORMATNAME(f, name, sizeof name), 1);
-    FILECTX *w = nullptr;
-    if (!TFILEOPENWRITE(&w, "/dev/full", name, 0)) continue;
-    for (const Out &o : SampleSheet()) sheettest::SetCell(w, o);
-    TSYSCLEARERRORCODE();
-    EXPECT_EQ(TFILECLOSE(w), 1);
-    const int16_t code = sheettest::ErrorCode();
-    if (code == TX26_ERR_FILTER) continue;  // not built yet
+  for (const std::string &name : sampletest::FormatNames()) {
+    const int16_t code = sampletest::WriteSample("/dev/full", name.c_str());
+    if (code == -1 || code == TX26_ERR_FILTER) continue;  // not built yet
     // A format whose export writes nothing (XLS5NonOle) has nothing to lose.
-    if (code == 0 && std::string(name) == "XLS5NonOle") continue;
+    if (code == 0 && name == "XLS5NonOle") continue;
     ++formats;
     EXPECT_EQ(code, TX26_ERR_DISK_SPACE) << name;
   }
