@@ -300,29 +300,33 @@ TEST_F(DbfTest, LogicalFields) {
 TEST_F(DbfTest, BlankAndZeroDatesImportEmpty) {
   Table3 t;
   t.fields = {{"WHEN", 'D', 8}, {"N", 'N', 2}};
-  t.records = {" 19950305 1", "          2", " 00000000 3", " 20000101 4"};
+  t.records = {" 19950305 1", "          2", " 00000000 3", " 20000101 4", " NotAYear 5"};
   sheettest::Sheet s = ReadTable(t.bytes());
   ASSERT_EQ(s.result, 1);
   EXPECT_EQ(s.at(0, 0).text, "03/05/1995");
   EXPECT_EQ(s.at(1, 0).type, CELL_EMPTY);
   EXPECT_EQ(s.at(2, 0).type, CELL_EMPTY);
   EXPECT_EQ(s.at(3, 0).text, "01/01/2000");
+  EXPECT_EQ(s.at(4, 0).type, CELL_TEXT);  // not a date: the text as it stands
+  EXPECT_EQ(s.at(4, 0).text, "NotAYear");
 
   // Re-exported, they stay blank.
   FILECTX *h = Open(Path("in.dbf"), "DBF3PLUS");
   ASSERT_NE(h, nullptr);
   FILECTX *out = nullptr;
   ASSERT_EQ(TFILEOPENWRITE(&out, Path("again.dbf").c_str(), "DBF3PLUS", 0), 1);
-  for (int32_t r = 0; r < 4; ++r)
+  for (int32_t r = 0; r < 5; ++r)
     for (int16_t c = 0; c < 2; ++c) {
       CELLREC cell;
       std::memset(&cell, 0, sizeof cell);
       TFILESETCURSOR(h, r, c, 0);
       TFILECELLGETATTRIBUTES(h, &cell.iType, &cell.iWidth, &cell.iDecimals, &cell.dwFlags);
       TFILECELLGETDOUBLE(h, &cell.dValue);
+      TFILECELLGETALPHA(h, cell.szText, sizeof cell.szText);
       TFILESETCURSOR(out, r, c, 0);
       TFILECELLSETATTRIBUTES(out, cell.iType, cell.iWidth, cell.iDecimals, cell.dwFlags);
       if (cell.iType == CELL_DOUBLE) TFILECELLSETDOUBLE(out, &cell.dValue);
+      if (cell.iType == CELL_TEXT) TFILECELLSETALPHA(out, cell.szText);
     }
   TFILESETCURSOR(out, 0, 0, 0);
   TFILECOLSETATTRIBUTES(out, 0, CELL_DOUBLE, 8, 0, 0x00800040, "WHEN");
@@ -335,6 +339,7 @@ TEST_F(DbfTest, BlankAndZeroDatesImportEmpty) {
   EXPECT_EQ(Record3(file, 0), " 19950305 1");
   EXPECT_EQ(Record3(file, 1), "          2");
   EXPECT_EQ(Record3(file, 2), "          3");
+  EXPECT_EQ(Record3(file, 4), " NotAYear 5");
 }
 
 TEST_F(DbfTest, DeletedRecordsFlagEveryCell) {

@@ -198,6 +198,16 @@ bool IsBlankDate(const char *text) {
   return true;
 }
 
+// A date field holds YYYYMMDD, blanks after it allowed.
+bool IsDateText(const char *text) {
+  size_t n = 0;
+  while (text[n] >= '0' && text[n] <= '9') ++n;
+  if (n != 8) return false;
+  for (text += n; *text; ++text)
+    if (*text != ' ') return false;
+  return true;
+}
+
 // The number in text[from, from + n) (W_ATOI of that piece).
 int16_t DatePart(const char *text, size_t from, size_t n) {
   char part[5] = {};
@@ -216,6 +226,12 @@ void Convert(CELLREC *cell, const char *text) {
       if (CellIsDateTime(cell->dwFlags)) {
         if (IsBlankDate(text)) {
           cell->iType = CELL_EMPTY;  // no date: neither day 0 nor a garbage date on re-export
+          break;
+        }
+        if (!IsDateText(text)) {
+          // Not a date ("NotAYear"): kept as the text, which goes back as it was.
+          cell->iType = CELL_TEXT;
+          CellSetText(cell, text);
           break;
         }
         cell->dValue = 0;
