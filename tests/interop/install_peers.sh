@@ -4,6 +4,8 @@
 set -uo pipefail
 export DEBIAN_FRONTEND=noninteractive
 PKGS=(locales gnumeric libwps-tools pspp r-base-core r-cran-foreign python3-pandas libreoffice-calc-nogui)
+# dBASE peers: dbfread, python3-dbf, Perl XBase, ogr2ogr.
+PKGS+=(python3-dbfread python3-dbf libdbd-xbase-perl gdal-bin)
 # SheetJS (npm "xlsx", run by node) writes the Lotus WK1 samples.
 command -v node >/dev/null 2>&1 || PKGS+=(nodejs)
 command -v npm >/dev/null 2>&1 || PKGS+=(npm)
