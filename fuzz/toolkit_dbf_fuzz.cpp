@@ -4,8 +4,9 @@
 // sanitizers: detection answers by the version byte; a failed import names
 // 14 or 161; a table that imports is written again as III Plus with its
 // column attributes and read back with the same extent, the same texts (up
-// to trailing blanks), truth values, deleted marks and dates, and numbers
-// equal up to the field's decimals (or blank, where the field overflowed).
+// to trailing blanks), truth values, deleted marks and dates (those of
+// four-digit years), and numbers equal up to the field's decimals (or
+// read as 0 where the field overflowed).
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -125,9 +126,10 @@ void RoundTrip(const Table &a) {
       case CELL_DOUBLE:
         if (CellIsDateTime(col.flags)) {
           if (col.width < 8) break;  // a cut date reads as another one
-          check(x.iType == y.iType, "a date stays a date, no date stays empty");
           int16_t day = 0, month = 0, year = 0;
-          DateGetParts(&x.dValue, &day, &month, &year);
+          if (x.iType == CELL_DOUBLE) DateGetParts(&x.dValue, &day, &month, &year);
+          // A year of more than four digits goes out as the overflow mark.
+          if (year >= 0 && year <= 9999) check(x.iType == y.iType, "a date stays a date, no date stays empty");
           // Four-digit years after the calendar reform come back the same.
           if (x.iType == CELL_DOUBLE && year > 1752 && year <= 9999) check(x.dValue == y.dValue, "same date");
         } else if (!(col.flags & CELLF_MEMO) && y.dValue != 0) {

@@ -617,18 +617,42 @@ TEST_F(DbfTest, DeletedRowsRoundTrip) {
   EXPECT_EQ(s.at(0, 0).flags & CELLF_DELETED, 0u);
 }
 
+// So are dates whose year has more than four digits, or is before year 0.
 TEST_F(DbfTest, NumbersThatDoNotFitAreOverflowMarks) {
-  const std::vector<Column> cols = {{CELL_DOUBLE, 5, 0}, {CELL_DOUBLE, 19, 2}, {CELL_SHORT, 3}, {CELL_TEXT, 254}};
+  const std::vector<Column> cols = {{CELL_DOUBLE, 5, 0}, {CELL_DOUBLE, 19, 2}, {CELL_SHORT, 3}, {CELL_TEXT, 254},
+                                    {CELL_DOUBLE, 8, 0, CELLF_DATE_MDY}};
   ASSERT_EQ(Export("DBF3PLUS", cols,
                    {{0, 0, CELL_DOUBLE, 1234567.89}, {0, 1, CELL_DOUBLE, 1e300}, {0, 2, CELL_SHORT, -32768},
-                    {0, 3, CELL_DOUBLE, 1e300}, {1, 0, CELL_DOUBLE, 12345}, {1, 1, CELL_DOUBLE, -1.5},
-                    {1, 2, CELL_SHORT, -99}}),
+                    {0, 3, CELL_DOUBLE, 1e300}, {0, 4, CELL_DOUBLE, 6229223, "", CELLF_DATE_MDY},
+                    {1, 0, CELL_DOUBLE, 12345}, {1, 1, CELL_DOUBLE, -1.5}, {1, 2, CELL_SHORT, -99},
+                    {1, 4, CELL_DOUBLE, 1721000, "", CELLF_DATE_MDY},
+                    {2, 4, CELL_DOUBLE, 1721060, "", CELLF_DATE_MDY}}),
             0);
   const std::string f = Written();
   const std::string r0 = Record3(f, 0);
   EXPECT_EQ(r0.substr(0, 28), " *****" + std::string(19, '*') + "***");
-  EXPECT_EQ(r0.substr(28), std::string(254, '*'));  // 1e300 with 0 decimals takes 301 characters
-  EXPECT_EQ(Record3(f, 1).substr(0, 28), " 12345              -1.50-99");
+  EXPECT_EQ(r0.substr(28, 254), std::string(254, '*'));  // 1e300 with 0 decimals takes 301 characters
+  EXPECT_EQ(r0.substr(282), "********");                 // a day in the year 12,343
+  const std::string r1 = Record3(f, 1);
+  EXPECT_EQ(r1.substr(0, 28), " 12345              -1.50-99");
+  EXPECT_EQ(r1.substr(282), "********");                 // a day in the year -1
+  EXPECT_EQ(Record3(f, 2).substr(282), "00000104");       // year 0 has four digits
+}
+
+// Found by the fuzz target: a date field of zeros and a day ("00000001")
+// is a day of the year -1, which went out as "-0011231" and came back as
+// a text.
+TEST_F(DbfTest, DateBeforeYearZeroGoesOutAsOverflowMark) {
+  Table3 t;
+  t.fields = {{"WHEN", 'D', 8}};
+  t.records = {" 00000001"};
+  sheettest::Sheet s = ReadTable(t.bytes());
+  ASSERT_EQ(s.result, 1);
+  ASSERT_EQ(s.at(0, 0).type, CELL_DOUBLE);
+  ASSERT_EQ(Export("DBF3PLUS", {{CELL_DOUBLE, 8, 0, CELLF_DATE_MDY}},
+                   {{0, 0, CELL_DOUBLE, s.at(0, 0).dvalue, "", CELLF_DATE_MDY}}),
+            0);
+  EXPECT_EQ(Record3(Written(), 0), " ********");
 }
 
 TEST_F(DbfTest, TextInNumericFieldsIsNumberOrBlank) {

@@ -457,7 +457,10 @@ void PutCell(char *field, const OutField &f, const CELLREC &c) {
         int16_t day = 0, month = 0, year = 0;
         DateGetParts(&c.dValue, &day, &month, &year);
         const int n = StrFormat(text, sizeof text, "%04d%02d%02d", int(year), int(month), int(day));
-        PutText(field, f.width, text, size_t(n));
+        if (year < 0 || year > 9999)
+          PutNumberText(field, f.width, text, n, false);  // no date of eight digits: the overflow mark
+        else
+          PutText(field, f.width, text, size_t(n));
       } else {
         PutDouble(field, f, c.dValue);
       }
