@@ -10,6 +10,8 @@ PKGS+=(clang)
 PKGS+=(libgsf-bin python3-olefile)
 # SAS transport files: R haven writes them, readstat reads them.
 PKGS+=(r-cran-haven readstat)
+# dBASE peers: dbfread, python3-dbf, Perl XBase, ogr2ogr.
+PKGS+=(python3-dbfread python3-dbf libdbd-xbase-perl gdal-bin)
 # SheetJS (npm "xlsx", run by node) writes the Lotus WK1 samples.
 command -v node >/dev/null 2>&1 || PKGS+=(nodejs)
 command -v npm >/dev/null 2>&1 || PKGS+=(npm)

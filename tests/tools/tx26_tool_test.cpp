@@ -371,4 +371,19 @@ TEST_F(Tx26Test, ConvertCarriesColumnWidthsIntoLotusFiles) {
   EXPECT_TRUE(Contains(r.out, "{\"col\": 1, \"name\": \"COL1\", \"type\": \"text\", \"width\": 11,")) << r.out;
 }
 
+// .dbf writes dBASE III Plus; the fields of a table go with it.
+TEST_F(Tx26Test, ConvertWritesDbaseTables) {
+  const std::string in = Make("t.csv", "name,qty\r\nbolt,3\r\n");
+  Result r = Run({"convert", in, Path("t.dbf")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = Run({"guess", Path("t.dbf")});
+  EXPECT_TRUE(Contains(r.out, "DBF3PLUS")) << r.out;
+  r = Run({"convert", Path("t.dbf"), Path("again.dbf")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = Run({"dump", Path("again.dbf"), "--as", "json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(Contains(r.out, "\"format\": \"DBF3PLUS\"")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "{\"col\": 0, \"name\": \"COL0\", \"type\": \"text\", \"width\": 10,")) << r.out;
+}
+
 }  // namespace
