@@ -271,12 +271,12 @@ TEST_F(Wk3Import, FormulaLookAheadAtTheEnd) {
 // date form; a number read after it gains the day offset, one read before
 // gains it when the format arrives.
 TEST_F(Wk3Import, CellFormatsBeforeAndAfterTheValues) {
-  const Bytes entries = {kDateFormat, 0, 0, 0x80, 4};
+  const Bytes entries = {kDateFormat, 0, 0, 0x80, 4, 0xF1, 0, 0, 0, 0x82, 0, 0, 0};
   for (bool before : {true, false}) {
     Wk3 s;
     s.bof();
     if (before) s.formats(3, entries);
-    s.number(3, 0, 33000).small(3, 1, 200).label(3, 2, '\'', "note");
+    s.number(3, 0, 33000).small(3, 1, 200).label(3, 2, '\'', "note").number(3, 5, 3.25).number(3, 6, 7);
     if (!before) s.formats(3, entries);
     FILECTX *ctx = Import(s.eof().bytes);
     ASSERT_NE(ctx, nullptr) << Error();
@@ -293,7 +293,14 @@ TEST_F(Wk3Import, CellFormatsBeforeAndAfterTheValues) {
       EXPECT_EQ(empty.type, CELL_EMPTY) << before << " " << c;
       EXPECT_EQ(empty.flags, CELLF_DATE_MDY) << before << " " << c;
     }
-    EXPECT_EQ(Extent(ctx), (std::pair<int32_t, uint16_t>{4, 5}));
+    // Numbers get the decimals of their value in General, those of the
+    // format in a form with decimals, in either order.
+    Got general = CellAt(ctx, 3, 5), two = CellAt(ctx, 3, 6);
+    EXPECT_EQ(general.text, "3.25") << before;
+    EXPECT_EQ(general.flags, CELLF_GENERAL) << before;
+    EXPECT_EQ(two.text, "7.00") << before;
+    EXPECT_EQ(two.decimals, 2) << before;
+    EXPECT_EQ(Extent(ctx), (std::pair<int32_t, uint16_t>{4, 7}));
     TFILECLOSE(ctx);
   }
 }

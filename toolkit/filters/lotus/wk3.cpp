@@ -228,10 +228,14 @@ class Importer {
     if (cell_->iType == CELL_DOUBLE) cell_->dValue = LotusValueToSerial(cell_->dValue, cell_->dwFlags);
   }
 
-  // A new display form for a cell whose value stays. A value already taken
-  // as a date carries the day offset: it keeps it under another date form
-  // and loses it under a form that is no date, so that a second format for
-  // the same cell does not add the offset twice.
+  // A new display form for a cell whose value stays, which makes the same
+  // cell as the format given before the value. A value already taken as a
+  // date carries the day offset: it keeps it under another date form and
+  // loses it under a form that is no date, so that a second format for the
+  // same cell does not add the offset twice. A number that is no date or
+  // time gets its width and decimals again from its value and the new
+  // decimals (General's 0 leaves them free), as a number read into a
+  // formatted place does; the format's decimals alone would cut 3.25 to 3.
   void reformat(uint32_t flags, int16_t decimals) {
     const bool was_date = cell_->iType == CELL_DOUBLE && CellIsDate(cell_->dwFlags);
     cell_->dwFlags = flags;
@@ -240,6 +244,10 @@ class Importer {
       to_serial();
     else if (!CellIsDate(flags))
       cell_->dValue -= kSerialSpreadsheetBase;
+    if ((cell_->iType == CELL_SHORT || cell_->iType == CELL_DOUBLE) && !CellIsDateTime(flags)) {
+      cell_->iWidth = 0;
+      CellComputeWidth(cell_);
+    }
   }
 
   RecordStep cell_formats(const uint8_t *data, uint16_t length) {
