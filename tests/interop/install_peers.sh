@@ -4,7 +4,8 @@
 set -uo pipefail
 export DEBIAN_FRONTEND=noninteractive
 PKGS=(locales gnumeric libwps-tools pspp r-base-core r-cran-foreign python3-pandas libreoffice-calc-nogui)
-# SheetJS (npm "xlsx", run by node) writes the Lotus WK1 samples.
+# SheetJS (npm "xlsx", run by node) writes the Lotus WK1 and WK3 samples;
+# LibreOffice reads WK3 through its WPS_Lotus_Calc filter (libwps).
 command -v node >/dev/null 2>&1 || PKGS+=(nodejs)
 command -v npm >/dev/null 2>&1 || PKGS+=(npm)
 missing=()
