@@ -1,11 +1,11 @@
-// Lotus release 3 and 4 worksheets over arbitrary bytes, through the real
-// open and close calls: detection for both formats, the import (cells
-// merged with the formats stored before them, through the callback; one
-// input in eight also without a grid), and a round trip. Besides the
-// sanitizers, every sheet that imports is exported as WK3 and imported
-// again, and must come back with the same cells: the same numbers, the
-// texts up to the 255 characters a label record holds, nothing where it
-// had no value.
+// Lotus release 3 and 4 worksheets over arbitrary bytes (the first 4 KiB),
+// through the real open and close calls: detection for both formats, the
+// import (cells merged with the formats stored before them, through the
+// callback; one input in eight also without a grid), and a round trip.
+// Besides the sanitizers, every sheet that imports is exported as WK3 and
+// imported again, and must come back with the same cells: the same
+// numbers, the texts up to the 255 characters a label record holds,
+// nothing where it had no value.
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -24,7 +24,8 @@ using fuzzsupport::Sheet;
 bool import(const std::string &path, uint32_t flags, Sheet *sheet) {
   int16_t code = 0;
   if (!fuzzsupport::Import(path, "WK3", flags, sheet, &code)) {
-    check(code == 14 || code == 16 || code == 123, "a failed import names its reason");
+    // 90: the pool is full (cell formats records make many cells of a few bytes).
+    check(code == 14 || code == 16 || code == 90 || code == 123, "a failed import names its reason");
     return false;
   }
   // Rows are 16-bit and columns 8-bit in the file.
@@ -68,12 +69,16 @@ void round_trip(const Sheet &first) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  fuzzsupport::Init(TX26_POOL_3000_2000);
+  // Pages for the many cells that cell formats records make: the smallest
+  // pool keeps 4 pages in memory, and fetching a row's cells to copy their
+  // formats to the next would go to its file all the time.
+  fuzzsupport::Init(TX26_POOL_32000_3000);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  const std::string in = fuzzsupport::WriteInputHead("in.wk3", data, &size, 16384);
+  // 4 KiB: a cell formats record of 12 bytes may stand for 256 cells.
+  const std::string in = fuzzsupport::WriteInputHead("in.wk3", data, &size, 4096);
 
   const bool bof = size >= 30 && data[0] == 0 && data[1] == 0 && data[2] == 26 && data[3] == 0;
   const uint16_t version = size >= 6 ? uint16_t(data[4] | (data[5] << 8)) : 0;

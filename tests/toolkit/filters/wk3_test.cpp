@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -364,6 +365,25 @@ TEST_F(Wk3Import, CellFormatsCopiedFromAnotherRow) {
   TFILECLOSE(ctx);
   EXPECT_EQ(Import(Wk3().bof().record(0x13, Bytes{0, 2, 1, 0, 0, 0, 0}).eof().bytes), nullptr);
   EXPECT_EQ(Error(), 14);
+}
+
+// Formats records multiply: in tests/data/wk3/wide_formats.wk3 one entry
+// covers 255 columns and 60 records copy its row downwards, 781 bytes for
+// 15,555 cells (a fuzzer's find, made small).
+TEST_F(Wk3Import, FormatsCopiedOverWideRows) {
+  const char *data = std::getenv("TX26_TEST_DATA");
+  FILECTX *ctx = Open(std::string(data ? data : "tests/data") + "/wk3/wide_formats.wk3", "WK3");
+  ASSERT_NE(ctx, nullptr) << Error();
+  EXPECT_EQ(Extent(ctx), (std::pair<int32_t, uint16_t>{61, 255}));
+  for (auto [r, c] : {std::pair{0, 0}, {0, 254}, {30, 100}, {60, 0}}) {
+    Got g = CellAt(ctx, r, int16_t(c));
+    EXPECT_EQ(g.type, CELL_EMPTY) << r << "," << c;
+    EXPECT_EQ(g.flags, CELLF_DEFAULT) << r << "," << c;
+  }
+  Got last = CellAt(ctx, 60, 254);
+  EXPECT_EQ(last.text, "last");
+  EXPECT_EQ(last.flags, CELLF_DEFAULT | CELLF_LEFT);
+  TFILECLOSE(ctx);
 }
 
 // A second format for a cell re-forms its value: a date keeps its day
