@@ -777,4 +777,29 @@ TEST_F(Wk3Export, CallbackSuppliesTheCellsAndTheirFormats) {
   }
 }
 
+// A callback may hand back a cell at a place of its own (here column
+// 1000): it has no format entry in the row (and none past the work area).
+int16_t SupplyFarAway(int16_t event, intptr_t param, int32_t, int32_t) {
+  if (event != TXE_FETCH) return 1;
+  auto *ctx = reinterpret_cast<FILECTX *>(param);
+  int32_t row = 0;
+  TFILEGETCURSOR(ctx, &row, nullptr, nullptr);
+  TFILESETCURSOR(ctx, row, 1000, 0);  // outside the sheet: no fetch, no call
+  TFILECELLSETATTRIBUTES(ctx, CELL_SHORT, 1, 0, CELLF_DATE_MDY);
+  TFILECELLSETSHORT(ctx, 7);
+  return 1;
+}
+
+TEST_F(Wk3Export, CallbackCellElsewhereHasNoEntry) {
+  FILECTX *ctx = nullptr;
+  ASSERT_EQ(TFILEOPENEXPORTCB(&ctx, Path("far.wk3").c_str(), "WK3", TXF_NOSTORE, SupplyFarAway), 1);
+  TFILESETACTIVESIZE(ctx, 1, 2, 1);
+  TSYSCLEARERRORCODE();
+  TFILECLOSE(ctx);
+  ASSERT_EQ(Error(), 0);
+  auto r = Written("far.wk3");
+  ASSERT_EQ(r.size(), 4u + 4u);
+  EXPECT_EQ(r[6].data, (Bytes{0, 0, 0, 0, 0xF1, 0, 0, 0, 0xF1, 0, 0, 0}));
+}
+
 }  // namespace

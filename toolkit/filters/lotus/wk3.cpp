@@ -561,7 +561,10 @@ class RowFormats {
     const uint8_t empty = LotusFormatFromFlags(0, 0, kRelease);
     for (int c = 0; c < cols_; ++c) entries_[c * kEntryBytes] = empty;
   }
+  // (A callback's cell carries the place the application gave it: one
+  // outside the row's columns has no entry.)
   void note(const CELLREC &cell) {
+    if (cell.iCol < 0 || cell.iCol >= cols_) return;
     entries_[cell.iCol * kEntryBytes] = LotusFormatFromFlags(cell.dwFlags, cell.iDecimals, kRelease);
   }
   // The cell formats record of kind 0 for the row, one entry per column.
