@@ -576,6 +576,17 @@ class Wk3Export : public Wk3Test {
     return Error();
   }
   std::vector<Record> Written(const std::string &name = "out.wk3") { return Records(Path(name)); }
+  // A sheet of rows x cols exported with the cells from the callback: its records.
+  std::vector<Record> ExportFrom(TFILECALLBACKLONG supply, int32_t rows, uint16_t cols) {
+    FILECTX *ctx = nullptr;
+    EXPECT_EQ(TFILEOPENEXPORTCB(&ctx, Path("cb.wk3").c_str(), "WK3", TXF_NOSTORE, supply), 1);
+    if (!ctx) return {};
+    TFILESETACTIVESIZE(ctx, rows, cols, 1);
+    TSYSCLEARERRORCODE();
+    TFILECLOSE(ctx);
+    EXPECT_EQ(Error(), 0);
+    return Written("cb.wk3");
+  }
 };
 
 using sheettest::Double;
@@ -759,13 +770,7 @@ int16_t SupplyDateAndText(int16_t event, intptr_t param, int32_t, int32_t) {
 }
 
 TEST_F(Wk3Export, CallbackSuppliesTheCellsAndTheirFormats) {
-  FILECTX *ctx = nullptr;
-  ASSERT_EQ(TFILEOPENEXPORTCB(&ctx, Path("cb.wk3").c_str(), "WK3", TXF_NOSTORE, SupplyDateAndText), 1);
-  TFILESETACTIVESIZE(ctx, 2, 2, 1);
-  TSYSCLEARERRORCODE();
-  TFILECLOSE(ctx);
-  ASSERT_EQ(Error(), 0);
-  auto r = Written("cb.wk3");
+  auto r = ExportFrom(SupplyDateAndText, 2, 2);
   ASSERT_EQ(r.size(), 4u + 7u);
   EXPECT_EQ(Bytes(r[4].data.begin() + 4, r[4].data.end()), Real(40000));
   EXPECT_EQ(Bytes(r[7].data.begin() + 4, r[7].data.end()), Real(40001));
@@ -791,13 +796,7 @@ int16_t SupplyFarAway(int16_t event, intptr_t param, int32_t, int32_t) {
 }
 
 TEST_F(Wk3Export, CallbackCellElsewhereHasNoEntry) {
-  FILECTX *ctx = nullptr;
-  ASSERT_EQ(TFILEOPENEXPORTCB(&ctx, Path("far.wk3").c_str(), "WK3", TXF_NOSTORE, SupplyFarAway), 1);
-  TFILESETACTIVESIZE(ctx, 1, 2, 1);
-  TSYSCLEARERRORCODE();
-  TFILECLOSE(ctx);
-  ASSERT_EQ(Error(), 0);
-  auto r = Written("far.wk3");
+  auto r = ExportFrom(SupplyFarAway, 1, 2);
   ASSERT_EQ(r.size(), 4u + 4u);
   EXPECT_EQ(r[6].data, (Bytes{0, 0, 0, 0, 0xF1, 0, 0, 0, 0xF1, 0, 0, 0}));
 }
