@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -62,6 +63,14 @@ inline std::string WriteInput(const std::string &name, const uint8_t *data, size
   check(size == 0 || std::fwrite(data, 1, size, f) == size, "write the input");
   std::fclose(f);
   return path;
+}
+
+// The input written as name, cut to its first max bytes: the large samples
+// among the seeds would make every run slow, and their first part holds
+// every kind of record they have. *size becomes the length written.
+inline std::string WriteInputHead(const std::string &name, const uint8_t *data, size_t *size, size_t max) {
+  if (*size > max) *size = max;
+  return WriteInput(name, data, *size);
 }
 
 inline int16_t ErrorCode() {
@@ -142,6 +151,16 @@ inline bool Import(const std::string &path, const char *format, uint32_t flags, 
   }
   TFILECLOSE(ctx);
   return true;
+}
+
+// The numbers of two cells agree: both NaN, or equal, or, for a date, as
+// near as a round trip through a file allows (a date goes out as its day
+// count, serial - 2415018, and comes back with the offset added again,
+// which may round in the last place).
+inline bool SameNumber(const Cell &a, const Cell &b) {
+  if (std::isnan(a.number) || std::isnan(b.number)) return std::isnan(a.number) && std::isnan(b.number);
+  if (a.number == b.number) return true;
+  return (a.flags & CELLF_DATE_MASK) && std::fabs(a.number - b.number) <= std::fabs(a.number) * 1e-15;
 }
 
 // Writes the cells with the format; the error code after the close.

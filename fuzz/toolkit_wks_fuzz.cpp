@@ -3,7 +3,6 @@
 // round trip. Besides the sanitizers, every sheet that imports is exported
 // as WK1 and imported again, and must come back with the same cells (the
 // same numbers, the texts up to the 254 characters a label record holds).
-#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -29,14 +28,6 @@ bool import(const std::string &path, Sheet *sheet) {
   return true;
 }
 
-bool same_number(const Cell &a, const Cell &b) {
-  if (std::isnan(a.number) || std::isnan(b.number)) return std::isnan(a.number) && std::isnan(b.number);
-  if (a.number == b.number) return true;
-  // A date goes out as its day count (serial - 2415018) and comes back
-  // with the offset added again, which may round in the last place.
-  return (a.flags & CELLF_DATE_MASK) && std::fabs(a.number - b.number) <= std::fabs(a.number) * 1e-15;
-}
-
 // Writes the imported cells as WK1 and reads them back.
 void round_trip(const Sheet &first) {
   std::string out = fuzzsupport::WorkDir() + "/out.wk1";
@@ -53,7 +44,7 @@ void round_trip(const Sheet &first) {
     const bool a_num = a.type == CELL_SHORT || a.type == CELL_DOUBLE;
     const bool b_num = b.type == CELL_SHORT || b.type == CELL_DOUBLE;
     check(a.type == b.type || (a_num && b_num), "same kind of cell");
-    if (a_num) check(same_number(a, b), "same number");
+    if (a_num) check(fuzzsupport::SameNumber(a, b), "same number");
     if (a.type == CELL_TEXT) check(a.text.substr(0, 254) == b.text, "same text");
   }
 }
@@ -66,10 +57,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  // The large samples among the seeds would make every run slow; their
-  // first 16 KiB hold every kind of record they have.
-  if (size > 16384) size = 16384;
-  const std::string in = fuzzsupport::WriteInput("in.wk1", data, size);
+  const std::string in = fuzzsupport::WriteInputHead("in.wk1", data, &size, 16384);
 
   bool lotus = false;
   for (const char *name : {"WKS", "WKQ", "WK1", "WR1", "WRK"}) {

@@ -13,12 +13,7 @@ source "$(dirname "$(realpath "$0")")/../lib.sh"
 ROWS=${2:-50000}
 RUNS=${3:-5}
 PY=/usr/bin/python3
-[ -x "$TX26" ] || { echo "no tx26 at $TX26 (cmake --build build --target tx26)"; exit 1; }
-[ -x /usr/bin/time ] || { echo "needs GNU time (apt-get install time)"; exit 1; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-export TEMP="$work"
+bench_start
 
 # The same worksheet for every run of the benchmark (fixed seed), written
 # record by record from the published layout.
@@ -66,57 +61,9 @@ rec(0x01)
 open("big.wk1", "wb").write(out)
 PY
 size=$(stat -c %s big.wk1)
-lines() { tr -d '\r' < "$1" | awk 'END { print NR }'; }
+tx26_rows big.wk1 WK1
 
-# Each conversion must give one line per row and the header (and EXTRA
-# lines of its own).
-expect_lines() {
-  local n want=$((ROWS + 1 + ${3:-0}))
-  n=$(lines "$1")
-  [ "$n" -eq "$want" ] || { echo "$2 wrote $n lines, expected $want" >&2; return 1; }
-}
-
-read -r s m < <(measure out.csv "$TX26" convert big.wk1 out.csv --to CSV)
-expect_lines out.csv "tx26"
-add "tx26 convert WK1 -> CSV" "$s" "$m"
-
-read -r s m < <(measure cat.wk1 sh -c 'cat big.wk1 > cat.wk1')
-add "cat (floor)" "$s" "$m"
-
-if command -v ssconvert >/dev/null; then
-  if r=$(measure ss.csv ssconvert -I Gnumeric_lotus:lotus -T Gnumeric_stf:stf_assistant \
-          -O 'separator=, format=raw' big.wk1 ss.csv) && expect_lines ss.csv ssconvert; then
-    read -r s m <<< "$r"; add "ssconvert WK1 -> CSV ($(ssconvert --version 2>&1 | grep -o '[0-9][0-9.]*' | head -1))" "$s" "$m"
-  fi
-else
-  echo "ssconvert not installed: skipped (apt-get install gnumeric)"
-fi
-
-if command -v wks2csv >/dev/null; then
-  # It adds a made-up header (Col1,Col2,...) and an empty last line.
-  if r=$(measure wps.csv sh -c 'wks2csv big.wk1 > wps.csv' 2>/dev/null) && expect_lines wps.csv wks2csv 2; then
-    read -r s m <<< "$r"; add "libwps wks2csv WK1 -> CSV" "$s" "$m"
-  else
-    echo "wks2csv failed on this file (libwps refuses worksheets of 32,768 rows or more): skipped"
-  fi
-else
-  echo "wks2csv not installed: skipped (apt-get install libwps-tools)"
-fi
-
-if command -v soffice >/dev/null; then
-  lo() {
-    local prof; prof=$(mktemp -d -p "$work")
-    soffice -env:UserInstallation="file://$prof" --headless --norestore --nolockcheck --infilter=Lotus \
-      --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1' --outdir lo big.wk1 >/dev/null 2>&1
-    rm -rf "$prof"
-  }
-  export -f lo; export work
-  if r=$(measure lo/big.csv bash -c lo) && expect_lines lo/big.csv LibreOffice; then
-    read -r s m <<< "$r"; add "LibreOffice headless WK1 -> CSV" "$s" "$m"
-  fi
-else
-  echo "soffice not installed: skipped (apt-get install libreoffice-calc)"
-fi
+lotus_peers big.wk1 WK1 Lotus "libwps refuses worksheets of 32,768 rows or more"
 
 printf 'input: %d rows x 10 columns, %d bytes; median of %d runs; peak RSS of that run\n' "$ROWS" "$size" "$RUNS"
 print_table

@@ -13,6 +13,8 @@ PKGS+=(r-cran-haven readstat)
 # dBASE peers: dbfread, python3-dbf, Perl XBase, ogr2ogr.
 PKGS+=(python3-dbfread python3-dbf libdbd-xbase-perl gdal-bin)
 # SheetJS (npm "xlsx", run by node) writes the Lotus WK1 samples.
+# SheetJS (npm "xlsx", run by node) writes the Lotus WK1 and WK3 samples;
+# LibreOffice reads WK3 through its WPS_Lotus_Calc filter (libwps).
 command -v node >/dev/null 2>&1 || PKGS+=(nodejs)
 command -v npm >/dev/null 2>&1 || PKGS+=(npm)
 missing=()

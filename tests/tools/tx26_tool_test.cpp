@@ -386,4 +386,27 @@ TEST_F(Tx26Test, ConvertWritesDbaseTables) {
   EXPECT_TRUE(Contains(r.out, "{\"col\": 0, \"name\": \"COL0\", \"type\": \"text\", \"width\": 10,")) << r.out;
 }
 
+// A Lotus release 3 sheet gives the formats of a row apart from its
+// values: the conversion joins them (the date comes out as a date), and
+// what it writes as .wk3 reads back the same.
+TEST_F(Tx26Test, ConvertJoinsLotus3FormatsWithTheirValues) {
+  auto rec = [](std::string *b, uint16_t op, const std::string &data) {
+    *b += std::string{char(op), char(op >> 8), char(data.size()), char(data.size() >> 8)} + data;
+  };
+  std::string wk3;
+  rec(&wk3, 0x00, std::string("\x00\x10", 2) + std::string(24, '\0'));
+  rec(&wk3, 0x13, std::string("\0\0\0\0\xF1\0\0\0\xF2\0\0\0", 12));          // row 0: General, a date
+  rec(&wk3, 0x16, std::string("\0\0\0\0'day\0", 9));                           // (0, 0) "day"
+  rec(&wk3, 0x18, std::string("\0\0\0\x01\x40\x45", 6));                        // (0, 1) day 8864
+  rec(&wk3, 0x01, "");
+  Result r = Run({"convert", Make("d.wk3", wk3), Path("d.csv")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadAll(Path("d.csv")), "day,04/07/1924\r\n");
+  r = Run({"convert", Make("n.csv", "name,qty\r\nbolt,3.25\r\n"), Path("n.wk3"), "--from", "ISV"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = Run({"convert", Path("n.wk3"), Path("back.csv")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadAll(Path("back.csv")), "name,qty\r\nbolt,3.25\r\n");
+}
+
 }  // namespace

@@ -20,15 +20,17 @@ bool ReadCursorCell(FILECTX *ctx, Cell *cell) {
 }
 
 void WriteCursorCell(FILECTX *out, const Cell &cell) {
-  if (cell.type != CELL_SHORT && cell.type != CELL_DOUBLE && cell.type != CELL_TEXT) return;
+  const bool empty = cell.type != CELL_SHORT && cell.type != CELL_DOUBLE && cell.type != CELL_TEXT;
+  if (empty && cell.flags == 0) return;
   // Outside the active size the move answers 0, which is no error: the
   // cell is set there all the same and stored at the next move.
   TFILESETCURSOR(out, cell.row, cell.col, 0);
-  TFILECELLSETATTRIBUTES(out, cell.type, cell.width, cell.decimals, cell.flags);
+  TFILECELLSETATTRIBUTES(out, empty ? int16_t(CELL_EMPTY) : cell.type, cell.width, cell.decimals, cell.flags);
   switch (cell.type) {
     case CELL_SHORT: TFILECELLSETSHORT(out, cell.short_value); break;
     case CELL_DOUBLE: TFILECELLSETDOUBLE(out, &cell.double_value); break;
-    default: TFILECELLSETALPHA(out, cell.text); break;
+    case CELL_TEXT: TFILECELLSETALPHA(out, cell.text); break;
+    default: break;
   }
 }
 

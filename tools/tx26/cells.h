@@ -25,7 +25,8 @@ struct Cell {
 bool ReadCursorCell(FILECTX *ctx, Cell *cell);
 // Sets the cursor of out to the cell's place and gives it the cell's
 // attributes and value; the next cursor move stores it. Empty cells are
-// not set (nothing to keep).
+// set only when they carry a display form (a format given before the
+// value, which a later cell at that place takes up).
 void WriteCursorCell(FILECTX *out, const Cell &cell);
 // The cell's text form (TFILECELLGETASSTRING) of the context's cursor cell.
 std::string DisplayText(FILECTX *ctx);

@@ -52,7 +52,7 @@ struct ExtensionRow {
 const ExtensionRow kExtensions[] = {
     {".csv", "CSV"}, {".tsv", "TAB"}, {".tab", "TAB"}, {".txt", "TAB"},
     {".wks", "WKS"}, {".wk1", "WK1"}, {".wr1", "WR1"}, {".wrk", "WRK"}, {".wkq", "WKQ"},
-    {".dbf", "DBF3PLUS"},
+    {".wk3", "WK3"}, {".wk4", "WK4"}, {".dbf", "DBF3PLUS"},
 };
 
 }  // namespace

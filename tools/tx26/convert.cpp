@@ -24,7 +24,26 @@ struct CopyState {
 };
 CopyState *g_copy = nullptr;
 
+// The cell the import asks for (at the input's cursor) as the output holds
+// it, put into the input's cursor cell: 1, or 0 when there is none. A
+// filter that merges a cell with what its file gave for that place before
+// (the formats of a Lotus release 3 row) asks so.
+int16_t SupplyFromOutput(FILECTX *in, FILECTX *out) {
+  int32_t row = 0;
+  int16_t col = 0;
+  Cell c;
+  if (!TFILEGETCURSOR(in, &row, &col, nullptr) || !TFILESETCURSOR(out, row, col, 0) || !ReadCursorCell(out, &c))
+    return 0;
+  // Set in place: a move of the input's cursor would ask again.
+  TFILECELLSETATTRIBUTES(in, c.type, c.width, c.decimals, c.flags);
+  if (c.type == CELL_SHORT) TFILECELLSETSHORT(in, c.short_value);
+  if (c.type == CELL_DOUBLE) TFILECELLSETDOUBLE(in, &c.double_value);
+  if (c.type == CELL_TEXT) TFILECELLSETALPHA(in, c.text);
+  return 1;
+}
+
 int16_t CopyCallback(int16_t event, intptr_t param) {
+  if (event == TXE_FETCH && g_copy) return SupplyFromOutput(reinterpret_cast<FILECTX *>(param), g_copy->out);
   if (event != TXE_STORE || !g_copy) return 1;
   auto *in = reinterpret_cast<FILECTX *>(param);
   CopyState *s = g_copy;

@@ -1,8 +1,9 @@
 #!/usr/bin/env node
-// Writes a Lotus 1-2-3 release 2 worksheet with SheetJS (npm "xlsx"), for
-// the interop tests: node make_wk1.js OUT.wk1 [ROWS]
-// Without ROWS: a small sheet of numbers, texts and truth values. With
-// ROWS: ROWS x 10 numbers and texts (for the benchmark).
+// Writes a Lotus 1-2-3 worksheet with SheetJS (npm "xlsx"), for the interop
+// tests: node make_wk1.js OUT.wk1|OUT.wk3 [ROWS]
+// Release 3 when OUT ends in .wk3, else release 2. Without ROWS: a small
+// sheet of numbers, texts and truth values. With ROWS: ROWS x 10 numbers
+// and texts (for the benchmark).
 'use strict';
 const path = require('path');
 
@@ -19,7 +20,7 @@ function loadXlsx() {
 const X = loadXlsx();
 const [out, rowsArg] = process.argv.slice(2);
 if (!out) {
-  process.stderr.write('usage: make_wk1.js OUT.wk1 [ROWS]\n');
+  process.stderr.write('usage: make_wk1.js OUT.wk1|OUT.wk3 [ROWS]\n');
   process.exit(2);
 }
 let aoa;
@@ -48,4 +49,5 @@ if (rowsArg) {
 const ws = X.utils.aoa_to_sheet(aoa);
 const wb = X.utils.book_new();
 X.utils.book_append_sheet(wb, ws, 'Sheet1');
-X.writeFile(wb, out, { bookType: 'wk1', type: 'file', compression: false });
+const bookType = /\.wk3$/i.test(out) ? 'wk3' : 'wk1';
+X.writeFile(wb, out, { bookType, type: 'file', compression: false });

@@ -1,5 +1,7 @@
 #include "toolkit/filters/lotus/lotus_format.h"
 
+#include <cstring>
+
 #include "toolkit/files/cellvalue.h"
 
 namespace {
@@ -113,6 +115,15 @@ uint8_t LotusPrefixFromFlags(uint32_t flags) {
   for (const PrefixFlag &p : kPrefixes)
     if (flags & p.flag) return p.prefix;
   return '\'';
+}
+
+size_t LotusRecordText(const uint8_t *data, size_t length, size_t from, char *out, size_t out_size) {
+  size_t n = 0;
+  while (from + n < length && data[from + n] != 0) ++n;
+  size_t keep = n < out_size - 1 ? n : out_size - 1;
+  std::memcpy(out, data + from, keep);
+  out[keep] = '\0';
+  return n;
 }
 
 double LotusValueToSerial(double value, uint32_t flags) {

@@ -55,12 +55,6 @@ enum Opcode : uint16_t {
   kHidden = 0x64,
 };
 
-// A record of this length or more is refused (TX26_ERR_RECORD_LENGTH).
-constexpr uint16_t kMaxRecordLength = 4096;
-// The record buffer holds the longest record with its header many times
-// over, so that records come out of it without a system call each.
-constexpr size_t kReadBuffer = 32768;
-
 // The bytes of each record the import reads; a record shorter than that is
 // corrupt (TX26_ERR_DATA_CORRUPT). Texts (labels, formula strings) run to their NUL or to the
 // end of the record, whichever comes first.
@@ -91,34 +85,14 @@ constexpr int32_t kMaxExportRows = 65536;
 constexpr int kMaxLabelText = 254;
 constexpr uint16_t kPrintTextLength = 242;
 
-// The text at data[from] up to its NUL or the end of the record.
-size_t BoundedText(const uint8_t *data, size_t length, size_t from, char *out, size_t out_size) {
-  size_t n = 0;
-  while (from + n < length && data[from + n] != 0) ++n;
-  size_t keep = n < out_size - 1 ? n : out_size - 1;
-  std::memcpy(out, data + from, keep);
-  out[keep] = '\0';
-  return n;
-}
-
 // ---- import -------------------------------------------------------------
 
-const RecordRules kRules = {kMaxRecordLength, 0, BytesRead};
+const RecordRules kRules = {kLotusMaxRecordLength, 0, BytesRead};
 
 class Importer {
  public:
   Importer(FILECTX *ctx, FilterRecordReader &in, CELLREC *cell) : ctx_(ctx), in_(in), cell_(cell) {}
 
-  // The import's result: 1 at the end record or the end of the file, 0
-  // after a failure or an abort (unless an abort is to succeed).
-  int16_t run() {
-    return FilterRecordLoop(ctx_, in_, cell_, kRules,
-                            [this](uint16_t opcode, const uint8_t *data, uint16_t length) {
-                              return record(opcode, data, length);
-                            });
-  }
-
- private:
   RecordStep record(uint16_t opcode, const uint8_t *data, uint16_t length) {
     switch (opcode) {
       case kEof:
@@ -150,6 +124,7 @@ class Importer {
     return RecordStep::Next;
   }
 
+ private:
   void window(const uint8_t *data) {
     LotusCellFormat f = LotusFormatToFlags(data[4]);
     int16_t width = GetI16(data + 6);
@@ -204,7 +179,7 @@ class Importer {
   // The cell's text from data[from], bounded by the record; the width is
   // the length of the text in the file.
   void text(const uint8_t *data, uint16_t length, size_t from) {
-    size_t n = BoundedText(data, length, from, cell_->szText, sizeof cell_->szText);
+    size_t n = LotusRecordText(data, length, from, cell_->szText, sizeof cell_->szText);
     cell_->iWidth = int16_t(n);
   }
 
@@ -229,7 +204,7 @@ class Importer {
   RecordStep formula_text() {
     const uint8_t *data = nullptr;
     uint16_t length = 0;
-    switch (in_.next_if(kFormulaText, kMaxRecordLength, &data, &length)) {
+    switch (in_.next_if(kFormulaText, kLotusMaxRecordLength, &data, &length)) {
       case FilterRecordReader::Peek::Found: {
         if (length < kFormulaTextBytes) return RecordCorrupt();
         LotusCellFormat f = LotusFormatToFlags(data[0]);
@@ -326,15 +301,9 @@ void PutCell(FilterOutput &out, const CELLREC &cell) {
       PutCellPlace(out, cell);
       out.put_double(LotusSerialToValue(cell.dValue, cell.dwFlags));
       break;
-    case CELL_TEXT: {
-      size_t n = strnlen(cell.szText, kMaxLabelText);
-      out.put_record(kLabel, uint16_t(n + 7));
-      PutCellPlace(out, cell);
-      out.put_byte(LotusPrefixFromFlags(cell.dwFlags));
-      out.put(cell.szText, n);
-      out.put_byte(0);
+    case CELL_TEXT:
+      LotusPutLabel(out, kLabel, cell, kMaxLabelText, 5, [&] { PutCellPlace(out, cell); });
       break;
-    }
     default:  // empty cells write nothing
       break;
   }
@@ -359,14 +328,7 @@ TX26_API int16_t WKS_ISFILETHISFORMAT(const char *name, int16_t format) {
 
 TX26_API int32_t WKS_GETFILECAPS(int16_t, int16_t, int16_t) { return -1; }
 
-TX26_API int16_t WKS_IMPORTFILE(FILECTX *ctx) {
-  FilterJob job(ctx);
-  if (!job.ok() || !job.open(kBinaryRead)) return 0;
-  FilterRecordReader in(job.file(), kReadBuffer);
-  if (!in.ok()) return 0;
-  FileSetAllColAttributes(ctx, CELL_TEXT, 10, 0, CELLF_LEFT, nullptr);
-  return Importer(ctx, in, job.cell()).run();
-}
+TX26_API int16_t WKS_IMPORTFILE(FILECTX *ctx) { return LotusImport<Importer>(ctx, kRules); }
 
 TX26_API int16_t WKS_EXPORTFILE(FILECTX *ctx) {
   FilterJob job(ctx);
