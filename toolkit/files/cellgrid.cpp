@@ -30,9 +30,11 @@ void MarkChanged(FILECTX *p) {
 }
 
 // A cell place inside the grid's limits; negative rows and columns are
-// outside, like those beyond the end.
-bool InsideLimits(int32_t row, int16_t col) {
-  return uint32_t(row) < uint32_t(TX_MAX_ROWS) && uint16_t(col) < uint16_t(TX_MAX_COLS);
+// outside, like those beyond the end. Without a grid, TXF_ANYSIZE lifts the
+// row limit (the row count, one more than the last row, stays an int32).
+bool InsideLimits(const FILECTX *ctx, int32_t row, int16_t col) {
+  const uint32_t rows = FileAnySize(ctx) ? uint32_t(INT32_MAX) : uint32_t(TX_MAX_ROWS);
+  return uint32_t(row) < rows && uint16_t(col) < uint16_t(TX_MAX_COLS);
 }
 
 // The cell of a value call: null after reporting TX26_ERR_ARGUMENT (no cell,
@@ -145,7 +147,7 @@ CELLREC *FileGetCell(void *p) {
 int16_t FileStoreCell(FILECTX *ctx, const CELLREC *cell) {
   if (!ctx || !cell) return SysReportError(TX26_ERR_ARGUMENT);
   if (ctx->wPlanesUsed == 0) ctx->wPlanesUsed = 1;
-  if (!InsideLimits(cell->lRow, cell->iCol)) {
+  if (!InsideLimits(ctx, cell->lRow, cell->iCol)) {
     TFILEABORTPROCESS(ctx, 1, TXA_SILENT);
     return SysReportError(TX26_ERR_LIMIT_EXCEEDED);
   }
@@ -361,7 +363,7 @@ TX26_API int16_t TFILECELLGETTIME(FILECTX *ctx, int16_t *seconds, int16_t *minut
 }
 
 TX26_API int16_t TFILECELLGETASSTRING(FILECTX *ctx, char *buffer, uint16_t size) {
-  return CellGetAsString(FileGetCell(ctx), buffer, size);
+  return CellGetAsStringWork(FileGetCell(ctx), buffer, size);
 }
 
 TX26_API int16_t TFILECOLSETATTRIBUTES(FILECTX *ctx, uint16_t col, int16_t type, int16_t width, int16_t decimals,

@@ -2,6 +2,7 @@
 // a cell, and the display width of numeric cells.
 #include "toolkit/files/cellvalue.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -239,8 +240,20 @@ void NumberText(const CELLREC *cell, char *work, size_t size) {
     NumFormatCurrency(&x, uint16_t(d), work, size);
   } else if (flags & CELLF_THOUSANDS) {
     NumFormatGrouped(&x, uint16_t(d), work, size);
+  } else if (flags & CELLF_SCIENTIFIC) {
+    StrFormat(work, size, "%.*E%s", d, x, suffix);
   } else {
-    StrFormat(work, size, (flags & CELLF_SCIENTIFIC) ? "%.*E%s" : "%.*f%s", d, x, suffix);
+    // The digits of "%.*f", without the printf machinery (the export's
+    // commonest text).
+    char digits[400];
+    const auto r = std::to_chars(digits, digits + sizeof digits - 2, x, std::chars_format::fixed, d);
+    if (r.ec != std::errc()) {
+      StrFormat(work, size, "%.*f%s", d, x, suffix);
+      return;
+    }
+    TextOut out(work, size);
+    out.Put(digits, size_t(r.ptr - digits));
+    out.Put(suffix);
   }
 }
 
@@ -278,8 +291,28 @@ void CellText(const CELLREC *cell, char *work, size_t size) {
 
 }  // namespace
 
+size_t CellFormatText(const CELLREC *cell, char *buffer, size_t size) {
+  if (!cell || !buffer || !size) return 0;
+  if (size >= kTextFormSize) {
+    CellText(cell, buffer, kTextFormSize);
+  } else {
+    char work[kTextFormSize];
+    CellText(cell, work, kTextFormSize);
+    W_STRMEMCPY(buffer, work, uint16_t(size));
+  }
+  return std::strlen(buffer);
+}
+
 int16_t CellGetAsString(const CELLREC *cell, char *buffer, uint16_t size) {
   if (!cell || !buffer) return SysReportError(TX26_ERR_ARGUMENT);
+  if (size) CellFormatText(cell, buffer, size);
+  return 1;
+}
+
+int16_t CellGetAsStringWork(const CELLREC *cell, char *buffer, uint16_t size) {
+  if (!cell || !buffer) return SysReportError(TX26_ERR_ARGUMENT);
+  // The exported call keeps its work buffer, and so its answer when the
+  // buffer cannot be had.
   char *work = static_cast<char *>(COREALLOCPTR(kTextFormSize, 0, nullptr, 0));
   if (!work) return SysReportError(TX26_ERR_MEMORY);
   CellText(cell, work, kTextFormSize);

@@ -65,6 +65,12 @@ inline bool FileIsContext(const void *p) {
   return magic == kFileCtxMagic;
 }
 
+// True when the context takes rows past TX_MAX_ROWS: TXF_ANYSIZE counts
+// only where no grid has to hold the cells.
+inline bool FileAnySize(const FILECTX *ctx) {
+  return (ctx->dwFlags & (TXF_ANYSIZE | TXF_NOSTORE)) == (TXF_ANYSIZE | TXF_NOSTORE);
+}
+
 // The context's cursor cell when p is a FILECTX, otherwise p as a CELLREC.
 CELLREC *FileGetCell(void *p);
 
