@@ -15,7 +15,9 @@ Progress::Progress(const std::string &input_path, bool stdout_is_output) {
   size_ = st.st_size;
   dev_ = st.st_dev;
   ino_ = st.st_ino;
-  last_ = std::chrono::steady_clock::now();
+  // The first redraw (after the first few thousand cells) shows the bar at
+  // once; later ones are at most ten a second.
+  last_ = std::chrono::steady_clock::now() - std::chrono::seconds(1);
 }
 
 // How far the import has read: the offset of the descriptor on which the
