@@ -6,6 +6,7 @@
 #include "toolkit/files/filectx.h"
 #include "toolkit/files/sysapi.h"
 #include "toolkit/storage/le.h"
+#include "toolkit/storage/mpool.h"
 #include "toolkit/storage/portable.h"
 #include "tx26/core.h"
 
@@ -67,12 +68,20 @@ void SetColSlot(COLATTR &slot, int col, int16_t type, int16_t width, int16_t dec
     SetDefaultColName(slot, col);
 }
 
+// The code of a failed pool call: a page that could not be written to the
+// pool's file makes it a write failure (TX26_ERR_DISK_SPACE), not the
+// full pool or failed lock it would seem, so that a full temporary
+// directory is reported as what it is.
+int16_t PoolCode(const FILECTX *ctx, int16_t code) {
+  return ctx->hPool && ctx->hPool->bWriteFailed ? int16_t(TX26_ERR_DISK_SPACE) : code;
+}
+
 // A failure of the grid store: like a cell outside the limits, the file is
 // aborted silently so that the filter stops instead of going on without
 // the cell.
 int16_t StoreFailed(FILECTX *ctx, int16_t code) {
   TFILEABORTPROCESS(ctx, 1, TXA_SILENT);
-  return SysReportError(code);
+  return SysReportError(PoolCode(ctx, code));
 }
 
 // A new pool block holding text and its NUL; 0 after reporting.
@@ -189,7 +198,7 @@ int16_t FileFetchCell(FILECTX *ctx, CELLREC *cell) {
   const uint32_t block = MGRIDGETHANDLE(ctx->hGridPool, ctx->hGrid, cell->lRow, uint16_t(cell->iCol), 0);
   if (!block) return 1;
   auto *p = static_cast<const uint8_t *>(MPOOLLOCK(ctx->hPool, block));
-  if (!p) return SysReportError(TX26_ERR_MEMORY_FAILURE);
+  if (!p) return SysReportError(PoolCode(ctx, TX26_ERR_MEMORY_FAILURE));
   cell->iType = int16_t(GetU16(p + kOffType));
   cell->iWidth = int16_t(GetU16(p + kOffWidth));
   cell->iDecimals = int16_t(GetU16(p + kOffDecimals));
@@ -206,7 +215,7 @@ int16_t FileFetchCell(FILECTX *ctx, CELLREC *cell) {
     cell->szText[0] = '\0';
     if (text) {
       const auto *t = static_cast<const char *>(MPOOLLOCK(ctx->hPool, text));
-      if (!t) return SysReportError(TX26_ERR_MEMORY_FAILURE);
+      if (!t) return SysReportError(PoolCode(ctx, TX26_ERR_MEMORY_FAILURE));
       W_STRMEMCPY(cell->szText, t, TX_CELL_TEXT);
       MPOOLUNLOCK(ctx->hPool, text);
     }

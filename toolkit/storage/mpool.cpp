@@ -123,6 +123,7 @@ bool unload_slot(MPOOL *p, int slot) {
 // Unloads unlocked pages, oldest first: all of them, or one with the
 // evict-one flag. Stops at the first page that cannot be written.
 void evict(MPOOL *p) {
+  p->bWriteFailed = false;
   for (;;) {
     int best = -1;
     uint32_t best_age = 0;
@@ -135,7 +136,11 @@ void evict(MPOOL *p) {
         best_age = age;
       }
     }
-    if (best < 0 || !unload_slot(p, best)) return;
+    if (best < 0) return;
+    if (!unload_slot(p, best)) {
+      p->bWriteFailed = true;
+      return;
+    }
     if (p->wFlags & MPOOL_EVICTONE) return;
   }
 }

@@ -82,6 +82,10 @@ struct MPOOL {
   // Counters for diagnostics and benchmarks; not part of the file.
   uint32_t dwPagesRead;
   uint32_t dwPagesWritten;
+  // True when the last eviction stopped because a page could not be
+  // written to the pool's file (a full or failing temporary directory), so
+  // that a caller can tell that failure from a full pool.
+  bool bWriteFailed;
   mpool::CacheSlot aCache[mpool::kMaxPages];
 };
 // The header is one memory block, whose size is a 16-bit count.
