@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "toolkit/files/cellvalue.h"
+#include "toolkit/storage/mgrid.h"
 #include "tx26/bfile.h"
 #include "tx26/files.h"
 #include "tx26/pool.h"
@@ -55,6 +56,7 @@ struct FILECTX {
   int16_t iAbort;          // nonzero once the processing was aborted
   uint32_t dwAbortMode;    // TXA_SILENT: the abort records no error
   TFILECALLBACK lpfnCallback;  // called in the long form with TXF_LONGCALLBACK
+  mgrid::RowCache gridRow;     // the cell store's last row in the grid
 };
 
 // True when p points at a FILECTX (not null, first 16 bits kFileCtxMagic).
