@@ -76,17 +76,17 @@ expect_lines() {
   [ "$n" -eq "$want" ] || { echo "$2 wrote $n lines, expected $want" >&2; return 1; }
 }
 
-read -r s m < <(measure out.csv "$TX26" convert big.wk1 out.csv --to CSV)
+r=$(measure out.csv "$TX26" convert big.wk1 out.csv --to CSV)
 expect_lines out.csv "tx26"
-add "tx26 convert WK1 -> CSV" "$s" "$m"
+read -r s m <<< "$r"; add "tx26 convert WK1 -> CSV" "$s" "$m" "$(cat spread.txt)"
 
-read -r s m < <(measure cat.wk1 sh -c 'cat big.wk1 > cat.wk1')
-add "cat (floor)" "$s" "$m"
+r=$(measure cat.wk1 sh -c 'cat big.wk1 > cat.wk1')
+read -r s m <<< "$r"; add "cat (floor)" "$s" "$m" "$(cat spread.txt)"
 
 if command -v ssconvert >/dev/null; then
   if r=$(measure ss.csv ssconvert -I Gnumeric_lotus:lotus -T Gnumeric_stf:stf_assistant \
           -O 'separator=, format=raw' big.wk1 ss.csv) && expect_lines ss.csv ssconvert; then
-    read -r s m <<< "$r"; add "ssconvert WK1 -> CSV ($(ssconvert --version 2>&1 | grep -o '[0-9][0-9.]*' | head -1))" "$s" "$m"
+    read -r s m <<< "$r"; add "ssconvert WK1 -> CSV ($(ssconvert --version 2>&1 | grep -o '[0-9][0-9.]*' | head -1))" "$s" "$m" "$(cat spread.txt)"
   fi
 else
   echo "ssconvert not installed: skipped (apt-get install gnumeric)"
@@ -95,7 +95,7 @@ fi
 if command -v wks2csv >/dev/null; then
   # It adds a made-up header (Col1,Col2,...) and an empty last line.
   if r=$(measure wps.csv sh -c 'wks2csv big.wk1 > wps.csv' 2>/dev/null) && expect_lines wps.csv wks2csv 2; then
-    read -r s m <<< "$r"; add "libwps wks2csv WK1 -> CSV" "$s" "$m"
+    read -r s m <<< "$r"; add "libwps wks2csv WK1 -> CSV" "$s" "$m" "$(cat spread.txt)"
   else
     echo "wks2csv failed on this file (libwps refuses worksheets of 32,768 rows or more): skipped"
   fi
@@ -112,11 +112,11 @@ if command -v soffice >/dev/null; then
   }
   export -f lo; export work
   if r=$(measure lo/big.csv bash -c lo) && expect_lines lo/big.csv LibreOffice; then
-    read -r s m <<< "$r"; add "LibreOffice headless WK1 -> CSV" "$s" "$m"
+    read -r s m <<< "$r"; add "LibreOffice headless WK1 -> CSV" "$s" "$m" "$(cat spread.txt)"
   fi
 else
   echo "soffice not installed: skipped (apt-get install libreoffice-calc)"
 fi
 
-printf 'input: %d rows x 10 columns, %d bytes; median of %d runs; peak RSS of that run\n' "$ROWS" "$size" "$RUNS"
+printf 'input: %d rows x 10 columns, %d bytes; median of %d runs (lowest-highest); peak RSS of that run\n' "$ROWS" "$size" "$RUNS"
 print_table

@@ -240,17 +240,21 @@ void NumberText(const CELLREC *cell, char *work, size_t size) {
     NumFormatCurrency(&x, uint16_t(d), work, size);
   } else if (flags & CELLF_THOUSANDS) {
     NumFormatGrouped(&x, uint16_t(d), work, size);
-  } else if (flags & CELLF_SCIENTIFIC) {
-    StrFormat(work, size, "%.*E%s", d, x, suffix);
   } else {
-    // The digits of "%.*f", without the printf machinery (the export's
-    // commonest text).
+    // The digits of "%.*f" or "%.*E", without the printf machinery (the
+    // export's commonest texts); printf itself where the two could differ
+    // (no digits: NaN and infinity are upper case in the "E" form).
+    const bool sci = (flags & CELLF_SCIENTIFIC) != 0;
     char digits[400];
-    const auto r = std::to_chars(digits, digits + sizeof digits - 2, x, std::chars_format::fixed, d);
-    if (r.ec != std::errc()) {
-      StrFormat(work, size, "%.*f%s", d, x, suffix);
+    const auto r = std::to_chars(digits, digits + sizeof digits - 2, x,
+                                 sci ? std::chars_format::scientific : std::chars_format::fixed, d);
+    if (r.ec != std::errc() || !std::isfinite(x)) {
+      StrFormat(work, size, sci ? "%.*E%s" : "%.*f%s", d, x, suffix);
       return;
     }
+    if (sci)
+      for (char *p = digits; p < r.ptr; ++p)
+        if (*p == 'e') *p = 'E';
     TextOut out(work, size);
     out.Put(digits, size_t(r.ptr - digits));
     out.Put(suffix);

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <condition_variable>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -65,32 +66,48 @@ int16_t CountCallback(int16_t event, intptr_t param) {
 
 // ---- the queue -----------------------------------------------------------
 
+// A cell as it waits in the queue: its fields, then its text with the NUL
+// (nothing for a number), so that a chunk of cells stays small enough for
+// the processor's caches.
+struct QueuedCell {
+  int32_t row;
+  int16_t col, type, width, decimals;
+  uint32_t flags;
+  int16_t short_value;
+  uint16_t text_bytes;  // with the NUL; 0 for a number
+  double double_value;
+  const char *text() const { return reinterpret_cast<const char *>(this + 1); }
+  size_t size() const { return (sizeof(QueuedCell) + text_bytes + 7) & ~size_t(7); }
+};
+
 // Cells from the import thread to the export, a chunk at a time, so that
 // the two threads meet once per chunk rather than once per cell. At most
 // kChunks chunks wait; the import waits while they do.
 class CellQueue {
  public:
-  static constexpr size_t kChunkCells = 256;
+  static constexpr size_t kChunkBytes = 16384;
   static constexpr size_t kChunks = 8;
-  // The cells are made once with their chunk: a cell is about 550 bytes,
-  // most of them its text field, which is filled only as far as it goes.
   struct Chunk {
-    size_t n = 0;
-    Cell cells[kChunkCells];
+    size_t used = 0;
+    alignas(8) unsigned char bytes[kChunkBytes];
   };
 
   CellQueue() : fill_(std::make_unique<Chunk>()) {}
 
-  // Producer: the next cell to fill, at the end of its chunk.
-  Cell *Next() { return &fill_->cells[fill_->n++]; }
-  // Producer: the cell given by Next is not to go.
-  void Drop() { --fill_->n; }
-  // Producer: the cell given by Next goes. False when the export has
-  // stopped taking cells (nothing more will be read from the queue).
-  bool Pushed() { return fill_->n < kChunkCells || Publish(); }
+  // Producer: puts a copy of the cell. False when the export has stopped
+  // taking cells (nothing more will be read from the queue).
+  bool Push(const Cell &c) {
+    const size_t text = c.type == CELL_TEXT ? std::strlen(c.text) + 1 : 0;
+    if (fill_->used + sizeof(QueuedCell) + text + 8 > kChunkBytes && !Publish()) return false;
+    auto *q = reinterpret_cast<QueuedCell *>(fill_->bytes + fill_->used);
+    *q = QueuedCell{c.row, c.col, c.type, c.width, c.decimals, c.flags, c.short_value, uint16_t(text), c.double_value};
+    if (text) std::memcpy(q + 1, c.text, text);
+    fill_->used += q->size();
+    return true;
+  }
   // Producer: the last cells go; the queue ends after them.
   void Finish() {
-    if (fill_->n) Publish();
+    if (fill_->used) Publish();
     std::lock_guard<std::mutex> lock(m_);
     done_ = true;
     ready_.notify_all();
@@ -98,11 +115,11 @@ class CellQueue {
 
   // Consumer: the first cell not taken yet, waiting for it; null at the
   // end of the queue.
-  const Cell *Peek() {
-    if (read_ && pos_ < read_->n) return &read_->cells[pos_];
+  const QueuedCell *Peek() {
+    if (read_ && pos_ < read_->used) return reinterpret_cast<const QueuedCell *>(read_->bytes + pos_);
     std::unique_lock<std::mutex> lock(m_);
     if (read_) {
-      read_->n = 0;
+      read_->used = 0;
       spare_.push_back(std::move(read_));
     }
     ready_.wait(lock, [&] { return !queue_.empty() || done_; });
@@ -111,9 +128,10 @@ class CellQueue {
     queue_.erase(queue_.begin());
     pos_ = 0;
     room_.notify_all();
-    return &read_->cells[pos_];
+    return reinterpret_cast<const QueuedCell *>(read_->bytes);
   }
-  void Pop() { ++pos_; }
+  // Consumer: passes the cell Peek gave.
+  void Pop() { pos_ += reinterpret_cast<const QueuedCell *>(read_->bytes + pos_)->size(); }
   // Consumer: takes no more cells; a producer waiting for room is let go.
   void Close() {
     std::lock_guard<std::mutex> lock(m_);
@@ -126,7 +144,7 @@ class CellQueue {
     std::unique_lock<std::mutex> lock(m_);
     room_.wait(lock, [&] { return queue_.size() < kChunks || closed_; });
     if (closed_) {
-      fill_->n = 0;
+      fill_->used = 0;
       return false;
     }
     queue_.push_back(std::move(fill_));
@@ -141,13 +159,17 @@ class CellQueue {
     return true;
   }
 
+  // What the two threads share, under the lock; then each thread's own
+  // fields on cache lines of their own, which the other never touches (a
+  // line written by one thread and read by the other for every cell would
+  // travel between the processors each time).
   std::mutex m_;
   std::condition_variable ready_, room_;
   std::vector<std::unique_ptr<Chunk>> queue_, spare_;
-  std::unique_ptr<Chunk> fill_;  // the producer's
-  std::unique_ptr<Chunk> read_;  // the consumer's
-  size_t pos_ = 0;
   bool done_ = false, closed_ = false;
+  alignas(64) std::unique_ptr<Chunk> fill_;  // the producer's
+  alignas(64) std::unique_ptr<Chunk> read_;  // the consumer's
+  size_t pos_ = 0;
 };
 
 // ---- the import thread -----------------------------------------------------
@@ -160,6 +182,7 @@ struct ProducerState {
   bool left_over = false;  // cells the export never took
   bool read_failed = false;
   int16_t read_error = 0;
+  Cell cell;  // the cell being read, before it is queued
 };
 ProducerState *g_producer = nullptr;
 
@@ -167,17 +190,13 @@ int16_t ProducerCallback(int16_t event, intptr_t param) {
   if (event != TXE_STORE || !g_producer) return 1;
   auto *in = reinterpret_cast<FILECTX *>(param);
   ProducerState *p = g_producer;
-  Cell *c = p->queue->Next();
-  if (!ReadCursorCell(in, c) || !Kept(c->type)) {
-    p->queue->Drop();
-    return 1;
-  }
+  Cell &c = p->cell;
+  if (!ReadCursorCell(in, &c) || !Kept(c.type)) return 1;
   bool stop = false;
-  if (!p->order.Accept(c->row, c->col)) {
-    p->queue->Drop();
+  if (!p->order.Accept(c.row, c.col)) {
     p->out_of_order = true;
     stop = true;
-  } else if (!p->queue->Pushed()) {
+  } else if (!p->queue->Push(c)) {
     p->left_over = true;
     stop = true;
   }
@@ -225,14 +244,19 @@ int16_t FetchCallback(int16_t event, intptr_t param) {
   int16_t col = 0;
   TFILEGETCURSOR(out, &row, &col, nullptr);
   for (;;) {
-    const Cell *c = g_consumer->Peek();
+    const QueuedCell *c = g_consumer->Peek();
     if (!c) return 0;
     if (c->row < row || (c->row == row && c->col < col)) {
       g_consumer->Pop();
       continue;
     }
     if (c->row != row || c->col != col) return 0;
-    SetCursorCell(out, *c);
+    TFILECELLSETATTRIBUTES(out, c->type, c->width, c->decimals, c->flags);
+    switch (c->type) {
+      case CELL_SHORT: TFILECELLSETSHORT(out, c->short_value); break;
+      case CELL_DOUBLE: TFILECELLSETDOUBLE(out, &c->double_value); break;
+      default: TFILECELLSETALPHA(out, c->text()); break;
+    }
     return 1;
   }
 }

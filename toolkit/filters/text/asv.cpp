@@ -312,9 +312,14 @@ struct Quoting {
 
 Quoting FieldQuoting(const char *s, int16_t type, const Setup &setup) {
   const char sep = setup.separator;
-  const bool has_sep = std::strchr(s, sep) != nullptr;
-  const bool has_quote = std::strchr(s, kQuote) != nullptr;
-  const bool has_break = std::strpbrk(s, "\r\n") != nullptr;
+  // One pass over the text for the three kinds of byte that matter.
+  bool has_sep = false, has_quote = false, has_break = false;
+  for (const char *p = s; *p; ++p) {
+    const char c = *p;
+    has_sep |= c == sep;
+    has_quote |= c == kQuote;
+    has_break |= c == '\r' || c == '\n';
+  }
   Quoting q;
   if (setup.variant == kTAB) {
     // Quotes stay as they are unless the field must be enclosed; a field
