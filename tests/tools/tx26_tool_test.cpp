@@ -496,3 +496,22 @@ TEST_F(Tx26Test, SignalLeavesNoPoolFileOrTemporaryDirectory) {
   ASSERT_EQ(Wait(Start({"convert", in, Path("s.wk1"), "--from", "ISV"}, {.env = {{"TEMP", temp}}})).status, 0);
   EXPECT_EQ(List(temp), std::vector<std::string>{});
 }
+
+// The streamed size is the whole source's: rows of any width (the widest
+// last), quoted separators and line breaks, read as each separated-text
+// variant that takes numbers.
+TEST_F(Tx26Test, StreamedConvertPadsEveryRowToTheWidestOne) {
+  const std::string src = "1,\"a,b\"\r\n\"two\r\nlines\"\r\n\r\n3,x,\"q\"\"\",4.50,\r\n";
+  struct Case {
+    const char *from, *expect;
+  } cases[] = {
+      {"ISV", "1\ta,b\t\t\t\r\n\"two\nlines\"\t\t\t\t\r\n\t\t\t\t\r\n3\tx\tq\"\t4.50\t\r\n"},
+      {"QSV", "1\ta,b\t\t\t\r\n\"two\nlines\"\t\t\t\t\r\n\t\t\t\t\r\n3\tx\tq\"\t4.50\t\r\n"},
+      {"CSV", "1\ta,b\t\t\t\r\n\"two\nlines\"\t\t\t\t\r\n\t\t\t\t\r\n3\tx\tq\"\t4.50\t\r\n"},
+  };
+  for (const Case &c : cases) {
+    Result r = Run({"convert", Make("ragged.csv", src), "-", "--from", c.from, "--to", "TAB"});
+    ASSERT_EQ(r.status, 0) << c.from << ": " << r.err;
+    EXPECT_EQ(r.out, c.expect) << c.from;
+  }
+}

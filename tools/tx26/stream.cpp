@@ -20,6 +20,16 @@ namespace {
 
 bool Kept(int16_t type) { return type == CELL_SHORT || type == CELL_DOUBLE || type == CELL_TEXT; }
 
+// The format the first pass reads the source with. ISV and QSV split
+// records and fields exactly as CSV does (the same separator and quoting)
+// and differ from it only in taking texts for numbers, which can change no
+// row or column count, no column attribute and no order; CSV spares the
+// number recognition, about 60% of reading such a file.
+std::string CountingFormat(const std::string &from) {
+  if (strcasecmp(from.c_str(), "ISV") == 0 || strcasecmp(from.c_str(), "QSV") == 0) return "CSV";
+  return from;
+}
+
 // Places must come row by row, column by column, each after the one
 // before; with a known size (from the first pass), also inside it.
 struct OrderCheck {
@@ -276,7 +286,7 @@ StreamOutcome StreamConvert(const std::string &in_path, const std::string &from,
   CountState count;
   count.progress = progress;
   g_count = &count;
-  FILECTX *in = StreamImport(in_path, from, CountCallback, progress, TXF_ANYSIZE);
+  FILECTX *in = StreamImport(in_path, CountingFormat(from), CountCallback, progress, TXF_ANYSIZE);
   g_count = nullptr;
   if (count.out_of_order) {
     if (in) TFILECLOSE(in);
