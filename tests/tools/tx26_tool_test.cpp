@@ -515,3 +515,18 @@ TEST_F(Tx26Test, StreamedConvertPadsEveryRowToTheWidestOne) {
     EXPECT_EQ(r.out, c.expect) << c.from;
   }
 }
+
+// A temporary directory that cannot be used: convert, which needs it for
+// the grid's pool file, says which one; the other commands need none.
+TEST_F(Tx26Test, UnusableTemporaryDirectoryIsNamedByConvertOnly) {
+  const std::string in = Make("t.csv", "a,1\r\n");
+  for (const std::string &temp : {root_ + "/missing", in}) {
+    Result r = Wait(Start({"convert", in, Path("t.wk1")}, {.env = {{"TEMP", temp}}}));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.err, "cannot make a temporary directory in " + temp + ": ")) << r.err;
+    r = Wait(Start({"dump", in}, {.env = {{"TEMP", temp}}}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "0\t0\ttext\ta\n0\t1\ttext\t1\n");
+  }
+  EXPECT_EQ(List(dir_), std::vector<std::string>{"t.csv"});
+}

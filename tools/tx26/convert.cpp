@@ -73,13 +73,23 @@ void ReportReadFailure(const std::string &in, const std::string &format, int16_t
   ReportErrorCode("cannot read " + in + " as " + format, code);
 }
 
+// A failed write of the output. The grid's pool file (153: it could not
+// be made) and standard output (gathered in a file there first) live in
+// the temporary directory, which is then named: the failure is its.
+void ReportWriteFailure(const std::string &out_path, const std::string &to, int16_t code) {
+  std::string what = "cannot write " + out_path + " as " + to;
+  if (code == TX26_ERR_TEMP_FILE || code == TX26_ERR_POOL_NEW || (out_path == "-" && code == TX26_ERR_DISK_SPACE))
+    what += " (in the temporary directory " + UserTempDir() + ", TEMP)";
+  ReportErrorCode(what, code);
+}
+
 // Through the output's grid: any source, any target.
 int GridConvert(const std::string &in_path, const std::string &shown_in, const std::string &from,
                 OutputFile &output, const std::string &out_path, const std::string &to, Progress *progress) {
   TSYSCLEARERRORCODE();
   FILECTX *out = nullptr;
   if (!TFILEOPENWRITEEX(&out, output.name_for_writer().c_str(), to.c_str(), 0, nullptr)) {
-    ReportToolkitError("cannot write " + out_path + " as " + to);
+    ReportWriteFailure(out_path, to, ErrorCode());
     return kExitFailed;
   }
   // Nothing of a failed conversion is written: the export is skipped.
@@ -116,8 +126,8 @@ int GridConvert(const std::string &in_path, const std::string &shown_in, const s
   // tells.
   TSYSCLEARERRORCODE();
   TFILECLOSE(out);
-  if (ErrorCode()) {
-    ReportToolkitError("cannot write " + out_path + " as " + to);
+  if (const int16_t code = ErrorCode()) {
+    ReportWriteFailure(out_path, to, code);
     output.Discard();
     return kExitFailed;
   }
@@ -205,7 +215,7 @@ int CmdConvert(int argc, char **argv) {
         output.Discard();
         return kExitFailed;
       case StreamResult::WriteFailed:
-        ReportErrorCode("cannot write " + out_path + " as " + to, s.write_error);
+        ReportWriteFailure(out_path, to, s.write_error);
         output.Discard();
         return kExitFailed;
       case StreamResult::OutOfOrder:

@@ -48,7 +48,10 @@ const CommandHelp kHelp[] = {
      "reads standard input. Into separated text (CSV, TAB, ...) the cells are\n"
      "streamed, so a file of any length converts in flat memory; other formats,\n"
      "and sources whose cells are not stored row by row, go through the\n"
-     "toolkit's grid (at most 262,144 rows and about two million cells).\n"},
+     "toolkit's grid (at most 262,144 rows and about two million cells).\n"
+     "Temporary files (the grid's pool file, a copy of standard input) go to a\n"
+     "directory of the tool's own in TEMP (else TMP, TMPDIR, /tmp), removed on\n"
+     "every exit and on SIGINT, SIGTERM and SIGHUP.\n"},
     {"version", "tx26 version", "Prints the toolkit's version.\n"},
 };
 
@@ -113,7 +116,10 @@ int main(int argc, char **argv) {
     if (!std::strcmp(command, "version")) return c.run(argc - 2, argv + 2);
     // The toolkit's temporary files go to a directory of the tool's own,
     // which goes again on every way out (and on the signals that end it).
-    if (!MakePrivateTempDir()) return kExitFailed;
+    // Only convert makes temporary files; the other commands run without
+    // one when it cannot be made.
+    const bool needs_temp = !std::strcmp(command, "convert");
+    if (!MakePrivateTempDir(needs_temp) && needs_temp) return kExitFailed;
     std::atexit(RemovePrivateTempDir);
     if (!TSYSINIT(kInitOptions)) {
       Fail("the toolkit could not start");

@@ -18,7 +18,10 @@ namespace tx26 {
 
 namespace {
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Those that end the tool by default: asked for (SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT), and met while writing (SIGPIPE to a reader that has gone,
+// SIGXFSZ past a file-size limit). The tool still ends by the signal.
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ};
 
 // What the handler removes; it may only make async-signal-safe calls, so
 // everything is prepared here: the paths as fixed arrays, and the
@@ -124,7 +127,7 @@ void SetPendingOutput(const std::string &path) {
   Guarded([&] { SetFixed(g_pending, sizeof g_pending, path); });
 }
 
-bool MakePrivateTempDir() {
+bool MakePrivateTempDir(bool report) {
   if (!g_dir_name.empty()) return true;
   g_user_dir = UserTempBase();
   WatchSignals();
@@ -145,7 +148,7 @@ bool MakePrivateTempDir() {
     SetFixed(g_dir, sizeof g_dir, buf.data());
   });
   if (!made) {
-    Fail("cannot make a temporary directory in " + g_user_dir + ": " + std::strerror(err));
+    if (report) Fail("cannot make a temporary directory in " + g_user_dir + ": " + std::strerror(err));
     return false;
   }
   g_dir_name = buf.data();
@@ -153,7 +156,7 @@ bool MakePrivateTempDir() {
     const int e = errno;
     RemovePrivateTempDir();
     rmdir(buf.data());
-    Fail("cannot use the temporary directory " + std::string(buf.data()) + ": " + std::strerror(e));
+    if (report) Fail("cannot use the temporary directory " + std::string(buf.data()) + ": " + std::strerror(e));
     return false;
   }
   // The toolkit reads TEMP first.

@@ -7,8 +7,9 @@
 // in the user's temporary directory and gives it to the toolkit as TEMP
 // before TSYSINIT: the pool files, the copy of a standard input, and the
 // gathered standard output go there. It is removed with its contents on
-// every exit, and by the handler of SIGINT, SIGTERM, SIGHUP and SIGQUIT,
-// which also removes the pending output file (see outfile.h).
+// every exit, and by the handler of SIGINT, SIGTERM, SIGHUP and SIGQUIT
+// (and of SIGPIPE and SIGXFSZ, met while writing), which also removes the
+// pending output file (see outfile.h).
 #pragma once
 
 #include <string>
@@ -17,9 +18,9 @@ namespace tx26 {
 
 // Makes the directory in the user's temporary directory (TEMP, else TMP,
 // else TMPDIR, else /tmp: the toolkit's own order), sets TEMP to it and
-// installs the signal handlers. Reports on stderr and returns false when
-// it cannot be made.
-bool MakePrivateTempDir();
+// installs the signal handlers. Returns false when it cannot be made
+// (reported on stderr when asked; TEMP is then left as it was).
+bool MakePrivateTempDir(bool report);
 // Removes the directory and everything in it (nothing when none was made).
 void RemovePrivateTempDir();
 // The private directory ("" before MakePrivateTempDir), and the user's
