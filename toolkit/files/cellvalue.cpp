@@ -201,6 +201,14 @@ int16_t NumFormatCurrency(const double *value, uint16_t decimals, char *buffer, 
 
 namespace {
 
+// "%d" of a short, without the printf machinery.
+void IntegerText(int16_t value, char *work, size_t size) {
+  char digits[8];
+  const auto r = std::to_chars(digits, digits + sizeof digits, int(value));
+  TextOut out(work, size);
+  out.Put(digits, size_t(r.ptr - digits));
+}
+
 void DateTimeText(const CELLREC *cell, char *work, size_t size) {
   const uint32_t flags = cell->dwFlags;
   char date[48] = "", time[48] = "";
@@ -274,7 +282,7 @@ void CellText(const CELLREC *cell, char *work, size_t size) {
       else if (flags & CELLF_THOUSANDS)
         NumFormatGrouped(&x, 0, work, size);
       else
-        StrFormat(work, size, "%d", cell->iValue);
+        IntegerText(cell->iValue, work, size);
       break;
     }
     case CELL_DOUBLE:

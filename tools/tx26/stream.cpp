@@ -92,10 +92,10 @@ struct QueuedCell {
 
 // Cells from the import thread to the export, a chunk at a time, so that
 // the two threads meet once per chunk rather than once per cell. At most
-// kChunks chunks wait; the import waits while they do.
+// kChunks chunks (512 KB) wait; the import waits while they do.
 class CellQueue {
  public:
-  static constexpr size_t kChunkBytes = 16384;
+  static constexpr size_t kChunkBytes = 65536;
   static constexpr size_t kChunks = 8;
   struct Chunk {
     size_t used = 0;
@@ -104,17 +104,14 @@ class CellQueue {
 
   CellQueue() : fill_(std::make_unique<Chunk>()) {}
 
-  // Producer: puts a copy of the cell. False when the export has stopped
-  // taking cells (nothing more will be read from the queue).
-  bool Push(const Cell &c) {
-    const size_t text = c.type == CELL_TEXT ? std::strlen(c.text) + 1 : 0;
-    if (fill_->used + sizeof(QueuedCell) + text + 8 > kChunkBytes && !Publish()) return false;
-    auto *q = reinterpret_cast<QueuedCell *>(fill_->bytes + fill_->used);
-    *q = QueuedCell{c.row, c.col, c.type, c.width, c.decimals, c.flags, c.short_value, uint16_t(text), c.double_value};
-    if (text) std::memcpy(q + 1, c.text, text);
-    fill_->used += q->size();
-    return true;
+  // Producer: room for the next cell with a text of any length; null when
+  // the export has stopped taking cells (nothing more will be read from
+  // the queue). Push() puts it once filled in.
+  QueuedCell *Room() {
+    if (fill_->used + sizeof(QueuedCell) + TX_CELL_TEXT + 8 > kChunkBytes && !Publish()) return nullptr;
+    return reinterpret_cast<QueuedCell *>(fill_->bytes + fill_->used);
   }
+  void Push(const QueuedCell *q) { fill_->used += q->size(); }
   // Producer: the last cells go; the queue ends after them.
   void Finish() {
     if (fill_->used) Publish();
@@ -122,6 +119,8 @@ class CellQueue {
     done_ = true;
     ready_.notify_all();
   }
+
+  // A thread is woken only when it waits: a wake-up is a system call.
 
   // Consumer: the first cell not taken yet, waiting for it; null at the
   // end of the queue.
@@ -132,12 +131,16 @@ class CellQueue {
       read_->used = 0;
       spare_.push_back(std::move(read_));
     }
-    ready_.wait(lock, [&] { return !queue_.empty() || done_; });
+    if (queue_.empty() && !done_) {
+      consumer_waits_ = true;
+      ready_.wait(lock, [&] { return !queue_.empty() || done_; });
+      consumer_waits_ = false;
+    }
     if (queue_.empty()) return nullptr;
     read_ = std::move(queue_.front());
     queue_.erase(queue_.begin());
     pos_ = 0;
-    room_.notify_all();
+    if (producer_waits_) room_.notify_one();
     return reinterpret_cast<const QueuedCell *>(read_->bytes);
   }
   // Consumer: passes the cell Peek gave.
@@ -152,13 +155,17 @@ class CellQueue {
  private:
   bool Publish() {
     std::unique_lock<std::mutex> lock(m_);
-    room_.wait(lock, [&] { return queue_.size() < kChunks || closed_; });
+    if (queue_.size() >= kChunks && !closed_) {
+      producer_waits_ = true;
+      room_.wait(lock, [&] { return queue_.size() < kChunks || closed_; });
+      producer_waits_ = false;
+    }
     if (closed_) {
       fill_->used = 0;
       return false;
     }
     queue_.push_back(std::move(fill_));
-    ready_.notify_all();
+    if (consumer_waits_) ready_.notify_one();
     if (!spare_.empty()) {
       fill_ = std::move(spare_.back());
       spare_.pop_back();
@@ -177,6 +184,7 @@ class CellQueue {
   std::condition_variable ready_, room_;
   std::vector<std::unique_ptr<Chunk>> queue_, spare_;
   bool done_ = false, closed_ = false;
+  bool consumer_waits_ = false, producer_waits_ = false;
   alignas(64) std::unique_ptr<Chunk> fill_;  // the producer's
   alignas(64) std::unique_ptr<Chunk> read_;  // the consumer's
   size_t pos_ = 0;
@@ -192,7 +200,6 @@ struct ProducerState {
   bool left_over = false;  // cells the export never took
   bool read_failed = false;
   int16_t read_error = 0;
-  Cell cell;  // the cell being read, before it is queued
 };
 ProducerState *g_producer = nullptr;
 
@@ -200,15 +207,35 @@ int16_t ProducerCallback(int16_t event, intptr_t param) {
   if (event != TXE_STORE || !g_producer) return 1;
   auto *in = reinterpret_cast<FILECTX *>(param);
   ProducerState *p = g_producer;
-  Cell &c = p->cell;
-  if (!ReadCursorCell(in, &c) || !Kept(c.type)) return 1;
+  // Read straight into the queue, the text too.
+  int16_t type = CELL_NONE, width = 0, decimals = 0;
+  uint32_t flags = 0;
+  TFILECELLGETATTRIBUTES(in, &type, &width, &decimals, &flags);
+  if (!Kept(type)) return 1;
+  int32_t row = 0;
+  int16_t col = 0;
+  TFILEGETCURSOR(in, &row, &col, nullptr);
   bool stop = false;
-  if (!p->order.Accept(c.row, c.col)) {
+  QueuedCell *q = nullptr;
+  if (!p->order.Accept(row, col)) {
     p->out_of_order = true;
     stop = true;
-  } else if (!p->queue->Push(c)) {
+  } else if (!(q = p->queue->Room())) {
     p->left_over = true;
     stop = true;
+  } else {
+    *q = QueuedCell{row, col, type, width, decimals, flags, 0, 0, 0.0};
+    if (type == CELL_SHORT) {
+      TFILECELLGETSHORT(in, &q->short_value);
+    } else if (type == CELL_DOUBLE) {
+      TFILECELLGETDOUBLE(in, &q->double_value);
+    } else {
+      char *text = reinterpret_cast<char *>(q + 1);
+      text[0] = '\0';
+      TFILECELLGETALPHA(in, text, TX_CELL_TEXT);
+      q->text_bytes = uint16_t(std::strlen(text) + 1);
+    }
+    p->queue->Push(q);
   }
   if (stop) {
     TFILEABORTPROCESS(in, 1, TXA_SILENT);
