@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "toolkit/storage/mpool.h"
 #include "tx26wd16.h"
@@ -136,6 +138,43 @@ int run_map(uint32_t rows, uint16_t cols, bool by_column) {
   return 0;
 }
 
+// The cell store itself, as an application or the converter uses it: a
+// write context of the pool class, every cell set through the cursor
+// (move, attributes, value; the next move stores it), then every cell read
+// back (move, which fetches it, and the value). Prints store c/s, read c/s
+// and the peak RSS.
+int run_cells(unsigned option, uint32_t rows, uint16_t cols) {
+  if (!TSYSINIT(option)) return 2;
+  const std::string name = std::string(std::getenv("TEMP")) + "/cells.csv";
+  FILECTX *h = nullptr;
+  if (!TFILEOPENWRITE(&h, name.c_str(), "CSV", 0)) return 2;
+  bool ok = true;
+  double t0 = now();
+  each_cell(rows, cols, false, [&](uint32_t r, uint16_t c) {
+    TFILESETCURSOR(h, int32_t(r), int16_t(c), 0);
+    TFILECELLSETATTRIBUTES(h, CELL_DOUBLE, 10, 2, 0);
+    const double v = value_of(r, c);
+    TFILECELLSETDOUBLE(h, &v);
+  });
+  TFILESETCURSOR(h, 0, 0, 0);
+  double t1 = now();
+  int16_t code = 0;
+  TSYSGETERRORCODE(&code);
+  ok = code == 0;
+  each_cell(rows, cols, false, [&](uint32_t r, uint16_t c) {
+    double v = 0;
+    if (!TFILESETCURSOR(h, int32_t(r), int16_t(c), 0) || !TFILECELLGETDOUBLE(h, &v) || v != value_of(r, c)) ok = false;
+  });
+  double t2 = now();
+  TFILESETACTIVESIZE(h, 0, 0, 0);  // nothing to write
+  TFILECLOSE(h);
+  TSYSEXIT(0);
+  if (!ok) return 3;
+  const double n = double(rows) * cols;
+  std::printf("%.0f %.0f %ld\n", n / (t1 - t0), n / (t2 - t1), peak_rss_kb());
+  return 0;
+}
+
 // Cells of `cols` columns a row until the pool is full; prints the count,
 // the pool's bytes of pages per cell, and the fill rate.
 int run_capacity(const PoolClass &pc, uint16_t cols) {
@@ -170,12 +209,65 @@ std::string child(const char *self, const std::string &args) {
   return s;
 }
 
-int driver(const char *self) {
+// Runs the case `runs` times (each in a process of its own) and gives the
+// median of each of the first `fields` numbers of its line, and the lowest
+// and highest of each; false when a run failed.
+struct Median {
+  std::vector<double> mid, lo, hi;
+};
+bool median_child(const char *self, const std::string &args, int runs, size_t fields, Median *m) {
+  std::vector<std::vector<double>> values(fields);
+  for (int i = 0; i < runs; ++i) {
+    std::string line = child(self, args);
+    std::vector<double> v;
+    for (const char *p = line.c_str(); *p;) {
+      char *end = nullptr;
+      const double d = std::strtod(p, &end);
+      if (end == p) break;
+      v.push_back(d);
+      p = end;
+    }
+    if (v.size() < fields) return false;
+    for (size_t f = 0; f < fields; ++f) values[f].push_back(v[f]);
+  }
+  for (auto &v : values) {
+    std::sort(v.begin(), v.end());
+    m->mid.push_back(v[v.size() / 2]);
+    m->lo.push_back(v.front());
+    m->hi.push_back(v.back());
+  }
+  return true;
+}
+
+int driver(const char *self, int runs) {
+  std::printf("Cell store through the cursor: TFILESETCURSOR, TFILECELLSETATTRIBUTES, TFILECELLSETDOUBLE for\n"
+              "each cell, then TFILESETCURSOR and TFILECELLGETDOUBLE for each (10 columns, row order); median of\n"
+              "%d runs, lowest-highest beside it\n",
+              runs);
+  std::printf("%-30s %9s %11s %23s %11s %23s %9s\n", "class", "cells", "store c/s", "(spread)", "read c/s", "(spread)",
+              "peakRSS");
+  for (const auto &cc : {std::pair<unsigned, uint32_t>{0x080, 50000}, {0x200, 15000}}) {
+    char a[64];
+    std::snprintf(a, sizeof a, "cells %x %u", cc.first, cc.second);
+    Median m;
+    if (!median_child(self, a, runs, 3, &m)) {
+      std::printf("case %s failed\n", a);
+      return 1;
+    }
+    const PoolClass *pc = find_class(cc.first);
+    char name[64];
+    std::snprintf(name, sizeof name, "0x%03x %u B, %d cached", cc.first, pc->page_size, pc->cache);
+    std::printf("%-30s %9u %11.0f %11.0f-%-11.0f %11.0f %11.0f-%-11.0f %7.0fMB\n", name, cc.second * 10, m.mid[0],
+                m.lo[0], m.hi[0], m.mid[1], m.lo[1], m.hi[1], m.mid[2] / 1024);
+  }
+  std::printf("\n");
   struct Case {
     unsigned option;
     uint32_t rows;
   } cases[] = {{0x080, 50000}, {0x200, 15000}};
-  std::printf("Grid store and read-back, 10 columns, 26-byte cell blocks (one process per case)\n");
+  std::printf("Grid store and read-back through the exported calls, 10 columns, 26-byte cell blocks (one process\n"
+              "per case; medians of %d runs)\n",
+              runs);
   std::printf("%-52s %9s %11s %11s %8s %8s %8s %8s %9s %7s %7s\n", "case", "cells", "store c/s", "read c/s",
               "st.wr", "st.rd", "rd.wr", "rd.rd", "peakRSS", "st/map", "rd/map");
   for (const Case &c : cases) {
@@ -186,17 +278,17 @@ int driver(const char *self) {
       const int by_column = run & 1, evict_one = run >> 1;
       char a[128];
       std::snprintf(a, sizeof a, "pool %x %u %d %d", c.option, c.rows, by_column, evict_one ? 2 : 0);
-      std::string pool = child(self, a);
+      Median pm, mm;
+      const bool pool_ok = median_child(self, a, runs, 7, &pm);
       std::snprintf(a, sizeof a, "map %u %d", c.rows, by_column);
-      std::string map = child(self, a);
-      double ps, pr, ms, mr;
-      unsigned w1, r1, w2, r2, mw1, mr1, mw2, mr2;
-      long rss, mrss;
-      if (std::sscanf(pool.c_str(), "%lf %lf %u %u %u %u %ld", &ps, &pr, &w1, &r1, &w2, &r2, &rss) != 7 ||
-          std::sscanf(map.c_str(), "%lf %lf %u %u %u %u %ld", &ms, &mr, &mw1, &mr1, &mw2, &mr2, &mrss) != 7) {
+      if (!pool_ok || !median_child(self, a, runs, 7, &mm)) {
         std::printf("case %s failed\n", a);
         return 1;
       }
+      const double ps = pm.mid[0], pr = pm.mid[1], ms = mm.mid[0], mr = mm.mid[1];
+      const unsigned w1 = unsigned(pm.mid[2]), r1 = unsigned(pm.mid[3]), w2 = unsigned(pm.mid[4]),
+                     r2 = unsigned(pm.mid[5]);
+      const long rss = long(pm.mid[6]), mrss = long(mm.mid[6]);
       char name[64];
       std::snprintf(name, sizeof name, "0x%03x %u B x %d, %d cached, %s%s", c.option, pc->page_size, pc->pages,
                     pc->cache, by_column ? "col" : "row", evict_one ? " (evict one)" : "");
@@ -229,11 +321,11 @@ int driver(const char *self) {
 
 int main(int argc, char **argv) {
   // Pool files go to a directory of the benchmark's own.
-  if (argc == 1) {
+  if (argc == 1 || (argc == 2 && std::atoi(argv[1]) > 0)) {
     std::string tmpl = (std::filesystem::temp_directory_path() / "tx26bench.XXXXXX").string();
     if (!mkdtemp(tmpl.data())) return 1;
     setenv("TEMP", tmpl.c_str(), 1);
-    int rc = driver(argv[0]);
+    int rc = driver(argv[0], argc == 2 ? std::atoi(argv[1]) : 5);
     std::error_code ec;
     std::filesystem::remove_all(tmpl, ec);
     return rc;
@@ -245,11 +337,13 @@ int main(int argc, char **argv) {
                          uint16_t(std::atoi(argv[5])))
               : 2;
   }
+  if (what == "cells" && argc == 4)
+    return run_cells(unsigned(std::strtoul(argv[2], nullptr, 16)), uint32_t(std::atol(argv[3])), 10);
   if (what == "map" && argc == 4) return run_map(uint32_t(std::atol(argv[2])), 10, std::atoi(argv[3]) != 0);
   if (what == "capacity" && argc == 4) {
     const PoolClass *pc = find_class(unsigned(std::strtoul(argv[2], nullptr, 16)));
     return pc ? run_capacity(*pc, uint16_t(std::atoi(argv[3]))) : 2;
   }
-  std::fprintf(stderr, "usage: %s  (runs every case)\n", argv[0]);
+  std::fprintf(stderr, "usage: %s [RUNS]  (runs every case RUNS times, default 5)\n", argv[0]);
   return 2;
 }

@@ -65,5 +65,5 @@ tx26_rows big.wk1 WK1
 
 lotus_peers big.wk1 WK1 Lotus "libwps refuses worksheets of 32,768 rows or more"
 
-printf 'input: %d rows x 10 columns, %d bytes; median of %d runs; peak RSS of that run\n' "$ROWS" "$size" "$RUNS"
+printf 'input: %d rows x 10 columns, %d bytes; median of %d runs (lowest-highest); peak RSS of that run\n' "$ROWS" "$size" "$RUNS"
 print_table

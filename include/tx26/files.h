@@ -82,6 +82,14 @@ typedef struct CELLREC {
 #define TXF_LOTUS3       0x00004000u /* read by the Lotus 3 filter */
 #define TXF_ABORTOK      0x00040000u /* an aborted import or export succeeds */
 #define TXF_LONGCALLBACK 0x01000000u /* the callback has the long form */
+/* Any size, an extension of this toolkit (elsewhere the bit is one of those
+   only kept and reported). It counts only together with TXF_NOSTORE, where
+   no grid has to hold the cells: a read delivers rows past TX_MAX_ROWS to
+   the callback (rows up to 2,147,483,646; the column limit stays), and
+   TFILESETACTIVESIZE on a write context in callback mode takes up to
+   2,147,483,647 rows, for an export that fetches every cell from the
+   callback. A context with a grid keeps the grid's limits. */
+#define TXF_ANYSIZE      0x00080000u
 
 /* Callback events. */
 #define TXE_FETCH 1 /* export wants a cell: supply it in the cursor cell */

@@ -6,6 +6,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,6 +55,12 @@ struct How {
   bool append_stdout = false;
   int stderr_fd = -1;
   bool close_stdout = false;  // tx26 starts with descriptor 1 closed
+  // Variables set for the child, and a limit on the size of the files it
+  // writes (RLIMIT_FSIZE, which binds root too; 0: none). SIGXFSZ is
+  // ignored with a limit, so a write past it fails instead.
+  std::vector<std::pair<std::string, std::string>> env = {};
+  rlim_t file_size_limit = 0;
+  int stdin_fd = -1;  // /dev/null when -1
 };
 
 class Tx26Test : public ::testing::Test {
@@ -89,11 +97,17 @@ class Tx26Test : public ::testing::Test {
     if (pid == 0) {
       int o = open(out.c_str(), O_WRONLY | O_CREAT | (how.append_stdout ? O_APPEND : O_TRUNC), 0600);
       int e = how.stderr_fd >= 0 ? how.stderr_fd : open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      int n = open("/dev/null", O_RDONLY);
+      int n = how.stdin_fd >= 0 ? how.stdin_fd : open("/dev/null", O_RDONLY);
       dup2(o, 1);
       dup2(e, 2);
       dup2(n, 0);
       if (how.close_stdout) close(1);
+      for (const auto &[name, value] : how.env) setenv(name.c_str(), value.c_str(), 1);
+      if (how.file_size_limit) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit lim = {how.file_size_limit, how.file_size_limit};
+        setrlimit(RLIMIT_FSIZE, &lim);
+      }
       std::vector<char *> argv;
       argv.push_back(const_cast<char *>(TX26_BIN));
       for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));

@@ -1,6 +1,6 @@
-// The tx26 tool on a file beyond the largest memory pool. Slow under the
-// sanitizers (it fills about 96 MB of pool pages), so it runs in the plain
-// build only.
+// The tx26 tool on files beyond the largest memory pool and the grid's
+// rows. Slow under the sanitizers (they fill about 96 MB of pool pages, or
+// stream a million rows), so they run in the plain build only.
 #include "tool_runner.h"
 
 namespace {
@@ -17,7 +17,9 @@ TEST_F(Tx26Test, TooManyCellsForThePoolFailWithAClearMessage) {
   text.reserve(row.size() * 9000);
   for (int i = 0; i < 9000; ++i) text += row;
   const std::string in = Make("huge.csv", text);
-  Result r = Run({"convert", in, Path("huge.tsv")});
+  // Into a Lotus file, which goes through the grid (into separated text
+  // the cells are streamed and not kept).
+  Result r = Run({"convert", in, Path("huge.wk1")});
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(Contains(r.err, "holds more cells than the toolkit can keep")) << r.err;
   EXPECT_TRUE(Contains(r.err, "Mem Alloc Lock. (error 90)")) << r.err;
@@ -30,3 +32,50 @@ TEST_F(Tx26Test, TooManyCellsForThePoolFailWithAClearMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+// Lines of a text without their CR LF ends.
+std::vector<std::string> Lines(const std::string &text) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+}  // namespace
+
+// A million rows, four times the grid's limit, streamed into separated
+// text (bench/ shows its flat memory): the output is the source, line by
+// line.
+TEST_F(Tx26Test, MillionRowsConvertStreamedLineByLine) {
+  std::string text;
+  text.reserve(40u << 20);
+  for (int i = 0; i < 1000000; ++i)
+    text += std::to_string(i) + ",name " + std::to_string(i % 977) + "," + std::to_string(i % 1000) + ".25,X-" +
+            std::to_string(i % 10000) + "\r\n";
+  const std::string in = Make("million.csv", text);
+  Result r = Run({"convert", in, Path("million-out.csv"), "--from", "CSV"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> want = Lines(text), got = Lines(ReadAll(Path("million-out.csv")));
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) ASSERT_EQ(got[i], want[i]) << "line " << i + 1;
+  EXPECT_EQ(List(dir_), (std::vector<std::string>{"million-out.csv", "million.csv"}));
+}
+
+// The dump reads past the grid's rows (the no-store read with the any-size
+// flag): every one of 300,000 rows.
+TEST_F(Tx26Test, DumpReadsPastTheGridsRows) {
+  std::string text;
+  for (int i = 0; i < 300000; ++i) text += std::to_string(i) + "\r\n";
+  const std::string in = Make("long.csv", text);
+  Result r = Run({"dump", in});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 300000);
+  EXPECT_TRUE(Contains(r.out, "\n299999\t0\ttext\t299999\n")) << r.out.substr(r.out.size() - 200);
+}

@@ -410,3 +410,188 @@ TEST_F(Tx26Test, ConvertJoinsLotus3FormatsWithTheirValues) {
 }
 
 }  // namespace
+
+namespace {
+
+// A Lotus 1-2-3 release 2 worksheet of integer cells and labels, the
+// records in the order given.
+struct LotusCell {
+  uint16_t row, col;
+  int16_t value;
+  const char *label;  // a label instead of the value when not null
+};
+std::string Worksheet(const std::vector<LotusCell> &cells) {
+  std::string b;
+  auto u16 = [&](unsigned v) {
+    b += char(v & 0xFF);
+    b += char((v >> 8) & 0xFF);
+  };
+  auto rec = [&](unsigned op, unsigned len) {
+    u16(op);
+    u16(len);
+  };
+  rec(0x00, 2);
+  u16(0x0406);
+  for (const LotusCell &c : cells) {
+    if (c.label) {
+      rec(0x0F, unsigned(5 + 1 + std::strlen(c.label) + 1));
+      b += char(0xFF);
+      u16(c.col);
+      u16(c.row);
+      b += '\'';
+      b += c.label;
+      b += '\0';
+    } else {
+      rec(0x0D, 7);
+      b += char(0xFF);
+      u16(c.col);
+      u16(c.row);
+      u16(uint16_t(c.value));
+    }
+  }
+  rec(0x01, 0);
+  return b;
+}
+
+}  // namespace
+
+// Into separated text the cells are streamed when they come row by row; a
+// source stored column by column (or with a cell that goes back) is
+// converted through the grid instead, to the same text.
+TEST_F(Tx26Test, OutOfOrderSourceConvertsAsThroughTheGrid) {
+  const std::vector<LotusCell> by_rows = {{0, 0, 1, nullptr}, {0, 1, 0, "a,b"}, {0, 3, 3, nullptr},
+                                          {2, 0, -4, nullptr}, {2, 1, 0, "say \"x\""}, {2, 2, 6, nullptr}};
+  const std::vector<LotusCell> by_columns = {by_rows[0], by_rows[3], by_rows[1], by_rows[4], by_rows[5], by_rows[2]};
+  std::vector<LotusCell> one_back = by_rows;
+  one_back.push_back({0, 2, 9, nullptr});  // the last record goes back to row 0
+  const std::string expect = "1,\"a,b\",,3\r\n,,,\r\n-4,\"say \"\"x\"\"\",6,\r\n";
+  const std::string expect_back = "1,\"a,b\",9,3\r\n,,,\r\n-4,\"say \"\"x\"\"\",6,\r\n";
+  struct Case {
+    const char *name;
+    const std::vector<LotusCell> *cells;
+    const std::string *expect;
+  } cases[] = {{"rows.wk1", &by_rows, &expect}, {"cols.wk1", &by_columns, &expect}, {"back.wk1", &one_back, &expect_back}};
+  for (const Case &c : cases) {
+    const std::string in = Make(c.name, Worksheet(*c.cells));
+    const std::string out = Path(std::string(c.name) + ".csv");
+    Result r = Run({"convert", in, out, "--from", "WK1"});
+    ASSERT_EQ(r.status, 0) << c.name << ": " << r.err;
+    EXPECT_EQ(ReadAll(out), *c.expect) << c.name;
+    // Through standard output, which is gathered in the temporary directory.
+    r = Run({"convert", in, "-", "--from", "WK1", "--to", "CSV"});
+    ASSERT_EQ(r.status, 0) << c.name << ": " << r.err;
+    EXPECT_EQ(r.out, *c.expect) << c.name;
+  }
+  EXPECT_EQ(List(dir_).size(), 2 * std::size(cases));
+}
+
+TEST_F(Tx26Test, ConvertReadsStandardInput) {
+  const std::string src = Make("src.csv", "id,name\r\n1,\"a \"\"b\"\"\"\r\n");
+  const int fd = open(src.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  Result r = Wait(Start({"convert", "-", Path("out.tsv"), "--from", "ISV"}, {.stdin_fd = fd}));
+  close(fd);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadAll(Path("out.tsv")), "id\tname\r\n1\ta \"b\"\r\n");
+  // Through a pipe, guessed.
+  int p[2];
+  ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);  // the child keeps no write end open
+  pid_t pid = Start({"convert", "-", "-", "--to", "CSV"}, {.stdin_fd = p[0]});
+  close(p[0]);
+  const std::string text = "x,y\r\n2,3\r\n";
+  ASSERT_EQ(write(p[1], text.data(), text.size()), ssize_t(text.size()));
+  close(p[1]);
+  r = Wait(pid);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, text);
+}
+
+// A temporary directory whose pool file cannot be written (a file-size
+// limit stands in for a full disk) is named, with the write failure.
+TEST_F(Tx26Test, FullTemporaryDirectoryIsNamed) {
+  std::string big;
+  for (int row = 0; row < 20000; ++row) big += std::to_string(row) + ",1,2,3,4,5,6,7,8,9\r\n";
+  const std::string in = Make("big.csv", big);
+  const std::string temp = root_ + "/temp";
+  ASSERT_EQ(mkdir(temp.c_str(), 0700), 0);
+  // Through the grid (a Lotus target): 200,000 cells need more pages than
+  // the 100 the pool holds in memory, and the file may not pass 1 MB.
+  Result r = Wait(Start({"convert", in, Path("big.wk1"), "--from", "ISV"},
+                        {.env = {{"TEMP", temp}}, .file_size_limit = 1 << 20}));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(Contains(r.err, "in the temporary directory " + temp + " (TEMP)")) << r.err;
+  EXPECT_TRUE(Contains(r.err, "No Disk Space. (error 125)")) << r.err;
+  EXPECT_FALSE(Contains(r.err, "holds more cells")) << r.err;
+  EXPECT_EQ(List(dir_), std::vector<std::string>{"big.csv"});
+  EXPECT_EQ(List(temp), std::vector<std::string>{});
+}
+
+// SIGTERM, SIGINT or SIGHUP during a conversion through the grid: neither
+// the pool file nor the tool's temporary directory nor the output is left.
+TEST_F(Tx26Test, SignalLeavesNoPoolFileOrTemporaryDirectory) {
+  std::string big;
+  for (int row = 0; row < 60000; ++row) big += std::to_string(row) + ",some text,12.5,-3,x\r\n";
+  const std::string in = Make("s.csv", big);
+  const std::string temp = root_ + "/temp";
+  ASSERT_EQ(mkdir(temp.c_str(), 0700), 0);
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    bool caught = false;
+    for (int attempt = 0; attempt < 3 && !caught; ++attempt) {
+      pid_t pid = Start({"convert", in, Path("s.wk1"), "--from", "ISV"}, {.env = {{"TEMP", temp}}});
+      // Waits for the pool file in the tool's own directory, then stops it.
+      bool seen = false;
+      for (int i = 0; i < 5000 && !seen; ++i) {
+        for (const std::string &sub : List(temp))
+          for (const std::string &name : List(temp + "/" + sub))
+            if (name.rfind("PMF", 0) == 0) seen = sub.rfind("tx26-", 0) == 0;
+        if (!seen) std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+      if (seen) kill(pid, sig);
+      Result r = Wait(pid);
+      unlink(Path("s.wk1").c_str());
+      if (!seen || r.status == 0) continue;  // finished before it could be stopped
+      caught = true;
+      EXPECT_EQ(r.status, 128 + sig);
+      EXPECT_EQ(List(temp), std::vector<std::string>{}) << "signal " << sig;
+      EXPECT_EQ(List(dir_), std::vector<std::string>{"s.csv"}) << "signal " << sig;
+    }
+    if (!caught) GTEST_SKIP() << "the conversion always finished before it could be stopped";
+  }
+  // A normal run leaves nothing in TEMP either.
+  ASSERT_EQ(Wait(Start({"convert", in, Path("s.wk1"), "--from", "ISV"}, {.env = {{"TEMP", temp}}})).status, 0);
+  EXPECT_EQ(List(temp), std::vector<std::string>{});
+}
+
+// The streamed size is the whole source's: rows of any width (the widest
+// last), quoted separators and line breaks, read as each separated-text
+// variant that takes numbers.
+TEST_F(Tx26Test, StreamedConvertPadsEveryRowToTheWidestOne) {
+  const std::string src = "1,\"a,b\"\r\n\"two\r\nlines\"\r\n\r\n3,x,\"q\"\"\",4.50,\r\n";
+  struct Case {
+    const char *from, *expect;
+  } cases[] = {
+      {"ISV", "1\ta,b\t\t\t\r\n\"two\nlines\"\t\t\t\t\r\n\t\t\t\t\r\n3\tx\tq\"\t4.50\t\r\n"},
+      {"QSV", "1\ta,b\t\t\t\r\n\"two\nlines\"\t\t\t\t\r\n\t\t\t\t\r\n3\tx\tq\"\t4.50\t\r\n"},
+      {"CSV", "1\ta,b\t\t\t\r\n\"two\nlines\"\t\t\t\t\r\n\t\t\t\t\r\n3\tx\tq\"\t4.50\t\r\n"},
+  };
+  for (const Case &c : cases) {
+    Result r = Run({"convert", Make("ragged.csv", src), "-", "--from", c.from, "--to", "TAB"});
+    ASSERT_EQ(r.status, 0) << c.from << ": " << r.err;
+    EXPECT_EQ(r.out, c.expect) << c.from;
+  }
+}
+
+// A temporary directory that cannot be used: convert, which needs it for
+// the grid's pool file, says which one; the other commands need none.
+TEST_F(Tx26Test, UnusableTemporaryDirectoryIsNamedByConvertOnly) {
+  const std::string in = Make("t.csv", "a,1\r\n");
+  for (const std::string &temp : {root_ + "/missing", in}) {
+    Result r = Wait(Start({"convert", in, Path("t.wk1")}, {.env = {{"TEMP", temp}}}));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Contains(r.err, "cannot make a temporary directory in " + temp + ": ")) << r.err;
+    r = Wait(Start({"dump", in}, {.env = {{"TEMP", temp}}}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "0\t0\ttext\ta\n0\t1\ttext\t1\n");
+  }
+  EXPECT_EQ(List(dir_), std::vector<std::string>{"t.csv"});
+}

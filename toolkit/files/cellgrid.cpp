@@ -1,11 +1,13 @@
 // The cell store of an open file: cells kept in the pool through the grid,
 // the cursor and its cell calls, column and row attributes.
 #include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include "toolkit/files/filectx.h"
 #include "toolkit/files/sysapi.h"
 #include "toolkit/storage/le.h"
+#include "toolkit/storage/mpool.h"
 #include "toolkit/storage/portable.h"
 #include "tx26/core.h"
 
@@ -22,6 +24,15 @@ enum : size_t {
   kOffValue = 18,
 };
 
+// Copies a cell record: the fields, and of the text what is in use (up to
+// and with its NUL). What lies after the NUL is never read, and a cell
+// passes through the cursor on every store and fetch of a callback.
+void CopyCell(CELLREC *to, const CELLREC *from) {
+  std::memcpy(to, from, offsetof(CELLREC, szText));
+  const size_t n = strnlen(from->szText, TX_CELL_TEXT);
+  std::memcpy(to->szText, from->szText, n < TX_CELL_TEXT ? n + 1 : n);
+}
+
 // The context itself, or null for a null pointer or a cell record.
 FILECTX *AsContext(FILECTX *p) { return FileIsContext(p) ? p : nullptr; }
 
@@ -30,9 +41,11 @@ void MarkChanged(FILECTX *p) {
 }
 
 // A cell place inside the grid's limits; negative rows and columns are
-// outside, like those beyond the end.
-bool InsideLimits(int32_t row, int16_t col) {
-  return uint32_t(row) < uint32_t(TX_MAX_ROWS) && uint16_t(col) < uint16_t(TX_MAX_COLS);
+// outside, like those beyond the end. Without a grid, TXF_ANYSIZE lifts the
+// row limit (the row count, one more than the last row, stays an int32).
+bool InsideLimits(const FILECTX *ctx, int32_t row, int16_t col) {
+  const uint32_t rows = FileAnySize(ctx) ? uint32_t(INT32_MAX) : uint32_t(TX_MAX_ROWS);
+  return uint32_t(row) < rows && uint16_t(col) < uint16_t(TX_MAX_COLS);
 }
 
 // The cell of a value call: null after reporting TX26_ERR_ARGUMENT (no cell,
@@ -65,12 +78,20 @@ void SetColSlot(COLATTR &slot, int col, int16_t type, int16_t width, int16_t dec
     SetDefaultColName(slot, col);
 }
 
+// The code of a failed pool call: a page that could not be written to the
+// pool's file makes it a write failure (TX26_ERR_DISK_SPACE), not the
+// full pool or failed lock it would seem, so that a full temporary
+// directory is reported as what it is.
+int16_t PoolCode(const FILECTX *ctx, int16_t code) {
+  return ctx->hPool && ctx->hPool->bWriteFailed ? int16_t(TX26_ERR_DISK_SPACE) : code;
+}
+
 // A failure of the grid store: like a cell outside the limits, the file is
 // aborted silently so that the filter stops instead of going on without
 // the cell.
 int16_t StoreFailed(FILECTX *ctx, int16_t code) {
   TFILEABORTPROCESS(ctx, 1, TXA_SILENT);
-  return SysReportError(code);
+  return SysReportError(PoolCode(ctx, code));
 }
 
 // A new pool block holding text and its NUL; 0 after reporting.
@@ -81,7 +102,7 @@ uint32_t NewTextBlock(FILECTX *ctx, const char *text, int16_t *err) {
     *err = TX26_ERR_MEMORY;
     return 0;
   }
-  auto *p = static_cast<char *>(MPOOLLOCK(ctx->hPool, h));
+  auto *p = static_cast<char *>(PoolLockTrusted(ctx->hPool, h));
   if (!p) {
     MPOOLFREE(ctx->hPool, h);
     *err = TX26_ERR_MEMORY_FAILURE;
@@ -89,7 +110,7 @@ uint32_t NewTextBlock(FILECTX *ctx, const char *text, int16_t *err) {
   }
   std::memcpy(p, text, n);
   p[n] = '\0';
-  MPOOLUNLOCK(ctx->hPool, h);
+  PoolUnlockTrusted(ctx->hPool, h);
   return h;
 }
 
@@ -98,7 +119,10 @@ uint32_t NewTextBlock(FILECTX *ctx, const char *text, int16_t *err) {
 // the grid entry last, and a replaced text block is released at the end.
 int16_t GridStore(FILECTX *ctx, const CELLREC *cell) {
   MPOOL *pool = ctx->hPool;
-  const uint32_t existing = MGRIDGETHANDLE(ctx->hGridPool, ctx->hGrid, cell->lRow, uint16_t(cell->iCol), 0);
+  bool found = true;
+  const uint32_t existing =
+      mgrid::TrustedGet(ctx->hGridPool, ctx->hGrid, uint32_t(cell->lRow), uint16_t(cell->iCol), &ctx->gridRow, &found);
+  if (!found) return StoreFailed(ctx, TX26_ERR_MEMORY_FAILURE);
   int16_t err = 0;
   uint32_t text = 0;
   if (cell->iType == CELL_TEXT && !(text = NewTextBlock(ctx, cell->szText, &err))) return StoreFailed(ctx, err);
@@ -112,7 +136,7 @@ int16_t GridStore(FILECTX *ctx, const CELLREC *cell) {
     if (!existing) MPOOLFREE(pool, block);
     return StoreFailed(ctx, code);
   };
-  auto *p = static_cast<uint8_t *>(MPOOLLOCK(pool, block));
+  auto *p = static_cast<uint8_t *>(PoolLockTrusted(pool, block));
   if (!p) return undo(TX26_ERR_MEMORY_FAILURE);
   uint32_t old_text = 0;
   if (existing && int16_t(GetU16(p + kOffType)) == CELL_TEXT) old_text = GetU32(p + kOffValue);
@@ -128,8 +152,9 @@ int16_t GridStore(FILECTX *ctx, const CELLREC *cell) {
     case CELL_TEXT: PutU64(p + kOffValue, text); break;
     default: PutU64(p + kOffValue, 0); break;
   }
-  MPOOLUNLOCK(pool, block);
-  if (!existing && !MGRIDSETHANDLE(ctx->hGridPool, ctx->hGrid, cell->lRow, uint16_t(cell->iCol), 0, block))
+  PoolUnlockTrusted(pool, block);
+  if (!existing &&
+      !mgrid::TrustedSet(ctx->hGridPool, ctx->hGrid, uint32_t(cell->lRow), uint16_t(cell->iCol), block, &ctx->gridRow))
     return undo(TX26_ERR_MEMORY);
   if (old_text) MPOOLFREE(pool, old_text);
   return 1;
@@ -145,7 +170,7 @@ CELLREC *FileGetCell(void *p) {
 int16_t FileStoreCell(FILECTX *ctx, const CELLREC *cell) {
   if (!ctx || !cell) return SysReportError(TX26_ERR_ARGUMENT);
   if (ctx->wPlanesUsed == 0) ctx->wPlanesUsed = 1;
-  if (!InsideLimits(cell->lRow, cell->iCol)) {
+  if (!InsideLimits(ctx, cell->lRow, cell->iCol)) {
     TFILEABORTPROCESS(ctx, 1, TXA_SILENT);
     return SysReportError(TX26_ERR_LIMIT_EXCEEDED);
   }
@@ -157,10 +182,10 @@ int16_t FileStoreCell(FILECTX *ctx, const CELLREC *cell) {
     if (cell == &ctx->cellCursor) {
       // The application may move the cursor from its callback; the cell
       // to keep is the one it was shown.
-      pending = *cell;
+      CopyCell(&pending, cell);
       cell = &pending;
     } else {
-      ctx->cellCursor = *cell;
+      CopyCell(&ctx->cellCursor, cell);
     }
     r = FileNotifyCallback(ctx, TXE_STORE, reinterpret_cast<intptr_t>(ctx));
   }
@@ -179,15 +204,18 @@ int16_t FileFetchCell(FILECTX *ctx, CELLREC *cell) {
     ctx->cellCursor.lRow = cell->lRow;
     ctx->cellCursor.iCol = cell->iCol;
     r = FileNotifyCallback(ctx, TXE_FETCH, reinterpret_cast<intptr_t>(ctx));
-    if (r && cell != &ctx->cellCursor) *cell = ctx->cellCursor;
+    if (r && cell != &ctx->cellCursor) CopyCell(cell, &ctx->cellCursor);
   }
   if (ctx->dwFlags & TXF_NOSTORE) return r;
   cell->iType = CELL_EMPTY;
   if (!ctx->hPool || !ctx->hGrid) return 1;
-  const uint32_t block = MGRIDGETHANDLE(ctx->hGridPool, ctx->hGrid, cell->lRow, uint16_t(cell->iCol), 0);
+  bool found = true;
+  const uint32_t block =
+      mgrid::TrustedGet(ctx->hGridPool, ctx->hGrid, uint32_t(cell->lRow), uint16_t(cell->iCol), &ctx->gridRow, &found);
+  if (!found) return SysReportError(PoolCode(ctx, TX26_ERR_MEMORY_FAILURE));
   if (!block) return 1;
-  auto *p = static_cast<const uint8_t *>(MPOOLLOCK(ctx->hPool, block));
-  if (!p) return SysReportError(TX26_ERR_MEMORY_FAILURE);
+  auto *p = static_cast<const uint8_t *>(PoolLockTrusted(ctx->hPool, block));
+  if (!p) return SysReportError(PoolCode(ctx, TX26_ERR_MEMORY_FAILURE));
   cell->iType = int16_t(GetU16(p + kOffType));
   cell->iWidth = int16_t(GetU16(p + kOffWidth));
   cell->iDecimals = int16_t(GetU16(p + kOffDecimals));
@@ -199,14 +227,14 @@ int16_t FileFetchCell(FILECTX *ctx, CELLREC *cell) {
     case CELL_TEXT: text = GetU32(p + kOffValue); break;
     default: cell->iType = CELL_EMPTY; break;
   }
-  MPOOLUNLOCK(ctx->hPool, block);
+  PoolUnlockTrusted(ctx->hPool, block);
   if (cell->iType == CELL_TEXT) {
     cell->szText[0] = '\0';
     if (text) {
-      const auto *t = static_cast<const char *>(MPOOLLOCK(ctx->hPool, text));
-      if (!t) return SysReportError(TX26_ERR_MEMORY_FAILURE);
+      const auto *t = static_cast<const char *>(PoolLockTrusted(ctx->hPool, text));
+      if (!t) return SysReportError(PoolCode(ctx, TX26_ERR_MEMORY_FAILURE));
       W_STRMEMCPY(cell->szText, t, TX_CELL_TEXT);
-      MPOOLUNLOCK(ctx->hPool, text);
+      PoolUnlockTrusted(ctx->hPool, text);
     }
   }
   return 1;
@@ -248,8 +276,11 @@ TX26_API int16_t TFILESETCURSOR(FILECTX *ctx, int32_t row, int16_t col, int16_t 
     ctx->iCursorChanged = 0;
     FileStoreCell(ctx, &ctx->cellCursor);
   }
+  // Cleared as a whole record would be: the fields, and the text bytes in
+  // use (those after its NUL are never read).
   CELLREC &c = ctx->cellCursor;
-  std::memset(&c, 0, sizeof c);
+  std::memset(c.szText, 0, strnlen(c.szText, TX_CELL_TEXT));
+  std::memset(&c, 0, offsetof(CELLREC, szText));
   c.lRow = row;
   c.iCol = col;
   c.iPlane = plane;
@@ -361,7 +392,7 @@ TX26_API int16_t TFILECELLGETTIME(FILECTX *ctx, int16_t *seconds, int16_t *minut
 }
 
 TX26_API int16_t TFILECELLGETASSTRING(FILECTX *ctx, char *buffer, uint16_t size) {
-  return CellGetAsString(FileGetCell(ctx), buffer, size);
+  return CellGetAsStringWork(FileGetCell(ctx), buffer, size);
 }
 
 TX26_API int16_t TFILECOLSETATTRIBUTES(FILECTX *ctx, uint16_t col, int16_t type, int16_t width, int16_t decimals,

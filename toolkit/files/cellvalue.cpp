@@ -2,6 +2,7 @@
 // a cell, and the display width of numeric cells.
 #include "toolkit/files/cellvalue.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -200,6 +201,14 @@ int16_t NumFormatCurrency(const double *value, uint16_t decimals, char *buffer, 
 
 namespace {
 
+// "%d" of a short, without the printf machinery.
+void IntegerText(int16_t value, char *work, size_t size) {
+  char digits[8];
+  const auto r = std::to_chars(digits, digits + sizeof digits, int(value));
+  TextOut out(work, size);
+  out.Put(digits, size_t(r.ptr - digits));
+}
+
 void DateTimeText(const CELLREC *cell, char *work, size_t size) {
   const uint32_t flags = cell->dwFlags;
   char date[48] = "", time[48] = "";
@@ -240,7 +249,23 @@ void NumberText(const CELLREC *cell, char *work, size_t size) {
   } else if (flags & CELLF_THOUSANDS) {
     NumFormatGrouped(&x, uint16_t(d), work, size);
   } else {
-    StrFormat(work, size, (flags & CELLF_SCIENTIFIC) ? "%.*E%s" : "%.*f%s", d, x, suffix);
+    // The digits of "%.*f" or "%.*E", without the printf machinery (the
+    // export's commonest texts); printf itself where the two could differ
+    // (no digits: NaN and infinity are upper case in the "E" form).
+    const bool sci = (flags & CELLF_SCIENTIFIC) != 0;
+    char digits[400];
+    const auto r = std::to_chars(digits, digits + sizeof digits - 2, x,
+                                 sci ? std::chars_format::scientific : std::chars_format::fixed, d);
+    if (r.ec != std::errc() || !std::isfinite(x)) {
+      StrFormat(work, size, sci ? "%.*E%s" : "%.*f%s", d, x, suffix);
+      return;
+    }
+    if (sci)
+      for (char *p = digits; p < r.ptr; ++p)
+        if (*p == 'e') *p = 'E';
+    TextOut out(work, size);
+    out.Put(digits, size_t(r.ptr - digits));
+    out.Put(suffix);
   }
 }
 
@@ -257,7 +282,7 @@ void CellText(const CELLREC *cell, char *work, size_t size) {
       else if (flags & CELLF_THOUSANDS)
         NumFormatGrouped(&x, 0, work, size);
       else
-        StrFormat(work, size, "%d", cell->iValue);
+        IntegerText(cell->iValue, work, size);
       break;
     }
     case CELL_DOUBLE:
@@ -278,8 +303,28 @@ void CellText(const CELLREC *cell, char *work, size_t size) {
 
 }  // namespace
 
+size_t CellFormatText(const CELLREC *cell, char *buffer, size_t size) {
+  if (!cell || !buffer || !size) return 0;
+  if (size >= kTextFormSize) {
+    CellText(cell, buffer, kTextFormSize);
+  } else {
+    char work[kTextFormSize];
+    CellText(cell, work, kTextFormSize);
+    W_STRMEMCPY(buffer, work, uint16_t(size));
+  }
+  return std::strlen(buffer);
+}
+
 int16_t CellGetAsString(const CELLREC *cell, char *buffer, uint16_t size) {
   if (!cell || !buffer) return SysReportError(TX26_ERR_ARGUMENT);
+  if (size) CellFormatText(cell, buffer, size);
+  return 1;
+}
+
+int16_t CellGetAsStringWork(const CELLREC *cell, char *buffer, uint16_t size) {
+  if (!cell || !buffer) return SysReportError(TX26_ERR_ARGUMENT);
+  // The exported call keeps its work buffer, and so its answer when the
+  // buffer cannot be had.
   char *work = static_cast<char *>(COREALLOCPTR(kTextFormSize, 0, nullptr, 0));
   if (!work) return SysReportError(TX26_ERR_MEMORY);
   CellText(cell, work, kTextFormSize);

@@ -44,9 +44,14 @@ int16_t NumFormatGrouped(const double *value, uint16_t decimals, char *buffer, s
 int16_t NumFormatCurrency(const double *value, uint16_t decimals, char *buffer, size_t size);
 
 // The text form of a cell (at most 1023 characters), cut to size - 1.
-// TX26_ERR_ARGUMENT for a null cell or buffer, TX26_ERR_MEMORY when the
-// work buffer cannot be had.
+// TX26_ERR_ARGUMENT for a null cell or buffer.
 int16_t CellGetAsString(const CELLREC *cell, char *buffer, uint16_t size);
+// The same into a buffer of any size without a work buffer of its own: the
+// length of the text written (cut to size - 1); 0 for a null argument.
+size_t CellFormatText(const CELLREC *cell, char *buffer, size_t size);
+// CellGetAsString through a 1024-byte work buffer of its own, for the
+// exported call: TX26_ERR_MEMORY when that cannot be allocated.
+int16_t CellGetAsStringWork(const CELLREC *cell, char *buffer, uint16_t size);
 
 // Sets width and decimals of a numeric cell (0 = free on input) and may
 // switch its type between CELL_DOUBLE and CELL_SHORT.

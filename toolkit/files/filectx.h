@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "toolkit/files/cellvalue.h"
+#include "toolkit/storage/mgrid.h"
 #include "tx26/bfile.h"
 #include "tx26/files.h"
 #include "tx26/pool.h"
@@ -55,12 +56,19 @@ struct FILECTX {
   int16_t iAbort;          // nonzero once the processing was aborted
   uint32_t dwAbortMode;    // TXA_SILENT: the abort records no error
   TFILECALLBACK lpfnCallback;  // called in the long form with TXF_LONGCALLBACK
+  mgrid::RowCache gridRow;     // the cell store's last row in the grid
 };
 
 // True when p is the context of an open file: one the toolkit opened and
 // has not closed yet. A stale pointer (a closed file's) or a foreign one is
 // none, and is never read.
 bool FileIsContext(const void *p);
+
+// True when the context takes rows past TX_MAX_ROWS: TXF_ANYSIZE counts
+// only where no grid has to hold the cells.
+inline bool FileAnySize(const FILECTX *ctx) {
+  return (ctx->dwFlags & (TXF_ANYSIZE | TXF_NOSTORE)) == (TXF_ANYSIZE | TXF_NOSTORE);
+}
 
 // The context's cursor cell when p is a FILECTX, otherwise p as a CELLREC.
 CELLREC *FileGetCell(void *p);

@@ -275,7 +275,10 @@ TX26_API int16_t TFILEGETINFO(FILECTX *ctx, char *filename, char *filtername, ch
 
 TX26_API int16_t TFILESETACTIVESIZE(FILECTX *ctx, int32_t rows, uint16_t cols, uint16_t planes) {
   if (!FileIsContext(ctx)) return 0;
-  if (uint32_t(rows) > uint32_t(TX_MAX_ROWS) || cols > TX_MAX_COLS || planes > 1) return SysReportError(TX26_ERR_LIMIT_EXCEEDED);
+  // An export that fetches every cell from the callback has no grid to fit.
+  const bool any = FileAnySize(ctx) && (ctx->dwFlags & TXF_WRITE) && (ctx->dwFlags & TXF_CALLBACK);
+  const uint32_t max_rows = any ? uint32_t(INT32_MAX) : uint32_t(TX_MAX_ROWS);
+  if (uint32_t(rows) > max_rows || cols > TX_MAX_COLS || planes > 1) return SysReportError(TX26_ERR_LIMIT_EXCEEDED);
   ctx->lActiveRows = rows;
   ctx->wActiveCols = cols;
   ctx->wPlanesUsed = planes;

@@ -88,6 +88,16 @@ void FilterOutput::put(const void *data, size_t n) {
   fill_ += n;
 }
 
+char *FilterOutput::reserve(size_t n) {
+  if (failed_ || !buf_ || n > cap_) return nullptr;
+  if (fill_ + n > cap_) {
+    write_out(buf_, fill_);
+    fill_ = 0;
+    if (failed_) return nullptr;
+  }
+  return buf_ + fill_;
+}
+
 void FilterOutput::put_double(double v) {
   uint8_t b[8];
   PutDouble(b, v);

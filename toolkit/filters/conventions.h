@@ -164,6 +164,12 @@ class FilterOutput {
     put(b, 4);
   }
   void put_double(double v);
+  // Room for up to n bytes to be formed in place in the buffer (what it
+  // holds is written out first when it has less room): the place, or null
+  // when there is no buffer, n exceeds its capacity, or a write failed.
+  // commit(k) then puts the first k bytes formed there.
+  char *reserve(size_t n);
+  void commit(size_t k) { fill_ += k; }
   void put_zeros(size_t n);
   // The 4-byte header of a binary record: opcode, data length.
   void put_record(uint16_t opcode, uint16_t length) {

@@ -96,6 +96,51 @@ void free_slot_memory(CacheSlot &s) {
   s.starts = nullptr;
 }
 
+// Keeps the memory of an unloaded page for the next load, or frees it
+// when as many are kept as the cache holds.
+void release_slot_memory(MPOOL *p, CacheSlot &s) {
+  if (!s.image || !s.starts || p->iNumSpare >= p->iMaxCachePages) {
+    free_slot_memory(s);
+    return;
+  }
+  std::memcpy(s.image, &p->pSpareImages, sizeof p->pSpareImages);
+  std::memcpy(s.starts, &p->pSpareStarts, sizeof p->pSpareStarts);
+  p->pSpareImages = s.image;
+  p->pSpareStarts = s.starts;
+  ++p->iNumSpare;
+  s.image = nullptr;
+  s.starts = nullptr;
+}
+
+// Memory for a page: a kept one, or new (zero-filled). The bitmap is
+// cleared; the image is cleared only when asked (a page read from the
+// file is overwritten whole).
+bool take_slot_memory(MPOOL *p, CacheSlot *s, bool clear_image) {
+  if (p->iNumSpare > 0) {
+    s->image = p->pSpareImages;
+    s->starts = p->pSpareStarts;
+    std::memcpy(&p->pSpareImages, s->image, sizeof p->pSpareImages);
+    std::memcpy(&p->pSpareStarts, s->starts, sizeof p->pSpareStarts);
+    --p->iNumSpare;
+    if (clear_image) std::memset(s->image, 0, size_t(p->lPageBlockSize));
+    std::memset(s->starts, 0, starts_size(p));
+    return true;
+  }
+  s->image = static_cast<uint8_t *>(COREALLOCPTR(uint16_t(p->lPageBlockSize), 0, nullptr, 0));
+  s->starts = static_cast<uint8_t *>(COREALLOCPTR(starts_size(p), 0, nullptr, 0));
+  if (s->image && s->starts) return true;
+  free_slot_memory(*s);
+  return false;
+}
+
+void free_spares(MPOOL *p) {
+  while (p->iNumSpare > 0) {
+    CacheSlot s;
+    take_slot_memory(p, &s, false);
+    free_slot_memory(s);
+  }
+}
+
 // Writes the page in the slot to its place in the file, frees it and closes
 // the gap in the cache table. False (page kept) when the write fails.
 bool unload_slot(MPOOL *p, int slot) {
@@ -107,7 +152,7 @@ bool unload_slot(MPOOL *p, int slot) {
     return false;
   ++p->dwPagesWritten;
   note_free(p, page, s.image);
-  free_slot_memory(s);
+  release_slot_memory(p, s);
   const int n = p->iNumPagesInCache;
   for (int i = slot + 1; i < n; ++i) {
     p->aCache[i - 1] = p->aCache[i];
@@ -123,6 +168,7 @@ bool unload_slot(MPOOL *p, int slot) {
 // Unloads unlocked pages, oldest first: all of them, or one with the
 // evict-one flag. Stops at the first page that cannot be written.
 void evict(MPOOL *p) {
+  p->bWriteFailed = false;
   for (;;) {
     int best = -1;
     uint32_t best_age = 0;
@@ -135,7 +181,11 @@ void evict(MPOOL *p) {
         best_age = age;
       }
     }
-    if (best < 0 || !unload_slot(p, best)) return;
+    if (best < 0) return;
+    if (!unload_slot(p, best)) {
+      p->bWriteFailed = true;
+      return;
+    }
     if (p->wFlags & MPOOL_EVICTONE) return;
   }
 }
@@ -148,19 +198,15 @@ __attribute__((noinline)) int bring_in(MPOOL *p, int page) {
     evict(p);
     if (p->iNumPagesInCache >= p->iMaxCachePages) return -1;
   }
-  auto *img = static_cast<uint8_t *>(COREALLOCPTR(uint16_t(p->lPageBlockSize), 0, nullptr, 0));
-  auto *starts = static_cast<uint8_t *>(COREALLOCPTR(starts_size(p), 0, nullptr, 0));
-  CacheSlot s{img, starts};
-  if (!img || !starts) {
-    free_slot_memory(s);
-    return -1;
-  }
+  CacheSlot s{nullptr, nullptr};
+  if (!take_slot_memory(p, &s, !(e & kExists))) return -1;
+  uint8_t *img = s.image, *starts = s.starts;
   if (e & kExists) {
     int32_t done = 0;
     if (!BFileSeek(p->hFile, page_offset(p, page), 0, nullptr) ||
         !BFILEREAD(p->hFile, img, p->lPageBlockSize, &done) || done != p->lPageBlockSize ||
         !check_page(p, page, img, starts)) {
-      free_slot_memory(s);
+      release_slot_memory(p, s);
       return -1;
     }
     ++p->dwPagesRead;
@@ -355,6 +401,30 @@ void *PoolLockBlock(HMPOOL pool, HMBLOCK block, uint16_t *size) {
   return data + hdr + kBlockHeaderSize;
 }
 
+void *PoolLockTrusted(HMPOOL p, HMBLOCK block) {
+  const uint32_t hi = block >> 16;
+  if (!p || hi == 0 || hi > uint32_t(p->iMaxTotalPages)) return nullptr;
+  const int slot = load_page(p, int(hi - 1));
+  if (slot < 0) return nullptr;
+  uint8_t *img = p->aCache[slot].image;
+  const uint32_t locks = pg(img, kPgLockCount);
+  if (locks == 0xFFFF) return nullptr;
+  stamp(img);
+  set_pg(img, kPgLockCount, locks + 1);
+  return data_of(img) + (block & 0xFFFF);
+}
+
+void PoolUnlockTrusted(HMPOOL p, HMBLOCK block) {
+  const uint32_t hi = block >> 16;
+  if (!p || hi == 0 || hi > uint32_t(p->iMaxTotalPages)) return;
+  const int slot = load_page(p, int(hi - 1));
+  if (slot < 0) return;
+  uint8_t *img = p->aCache[slot].image;
+  stamp(img);
+  const uint32_t locks = pg(img, kPgLockCount);
+  if (locks) set_pg(img, kPgLockCount, locks - 1);
+}
+
 extern "C" {
 
 TX26_API int16_t MPOOLNEW(HMPOOL *out, uint16_t page_size, int16_t page_limit, int16_t cache_pages,
@@ -455,6 +525,7 @@ TX26_API int16_t MPOOLDELETE(HMPOOL p) {
   while (p->iNumPagesInCache > 0)
     if (!unload_slot(p, 0)) break;
   for (int i = 0; i < p->iNumPagesInCache; ++i) free_slot_memory(p->aCache[i]);
+  free_spares(p);
   write_header(p);
   BFILECLOSE(p->hFile);
   if (!(p->wFlags & MPOOL_KEEPFILE)) BFILEERASE(p->szFileName);

@@ -82,6 +82,16 @@ struct MPOOL {
   // Counters for diagnostics and benchmarks; not part of the file.
   uint32_t dwPagesRead;
   uint32_t dwPagesWritten;
+  // True when the last eviction stopped because a page could not be
+  // written to the pool's file (a full or failing temporary directory), so
+  // that a caller can tell that failure from a full pool.
+  bool bWriteFailed;
+  // Page images of unloaded pages kept for the next load instead of being
+  // freed (a list linked through their first bytes), at most as many as
+  // the cache holds: a load then needs no allocation and no clearing.
+  int16_t iNumSpare;
+  uint8_t *pSpareImages;
+  uint8_t *pSpareStarts;
   mpool::CacheSlot aCache[mpool::kMaxPages];
 };
 // The header is one memory block, whose size is a 16-bit count.
@@ -90,6 +100,14 @@ static_assert(sizeof(MPOOL) <= 0xFFFF);
 // MPOOLLOCK that also gives the block's usable size (for callers that check
 // the block's contents against its size). Null as MPOOLLOCK.
 void *PoolLockBlock(HMPOOL pool, HMBLOCK block, uint16_t *size);
+
+// Lock and unlock of the toolkit's own handles (the tables of the cell
+// store's grid and the cells it keeps, which it made itself): the handle is
+// taken to name a block in use, so only its page is looked up (and brought
+// in), without the check that it names a block. Page stamps and lock
+// counts are kept as by MPOOLLOCK and MPOOLUNLOCK.
+void *PoolLockTrusted(HMPOOL pool, HMBLOCK block);
+void PoolUnlockTrusted(HMPOOL pool, HMBLOCK block);
 
 // The diagnostic dump: the header fields and a walk of every existing
 // page, one line at a time, to the given stream. Brings pages into memory

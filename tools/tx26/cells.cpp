@@ -25,6 +25,13 @@ void WriteCursorCell(FILECTX *out, const Cell &cell) {
   // Outside the active size the move answers 0, which is no error: the
   // cell is set there all the same and stored at the next move.
   TFILESETCURSOR(out, cell.row, cell.col, 0);
+  SetCursorCell(out, cell);
+}
+
+void SetCursorCell(FILECTX *out, const Cell &cell) {
+  // An empty cell that carries a format keeps it (a format given apart
+  // from its value).
+  const bool empty = cell.type != CELL_SHORT && cell.type != CELL_DOUBLE && cell.type != CELL_TEXT;
   TFILECELLSETATTRIBUTES(out, empty ? int16_t(CELL_EMPTY) : cell.type, cell.width, cell.decimals, cell.flags);
   switch (cell.type) {
     case CELL_SHORT: TFILECELLSETSHORT(out, cell.short_value); break;
@@ -32,6 +39,54 @@ void WriteCursorCell(FILECTX *out, const Cell &cell) {
     case CELL_TEXT: TFILECELLSETALPHA(out, cell.text); break;
     default: break;
   }
+}
+
+void CopyCursorCell(FILECTX *in, FILECTX *out) {
+  int16_t type = CELL_NONE, width = 0, decimals = 0;
+  uint32_t flags = 0;
+  if (!TFILECELLGETATTRIBUTES(in, &type, &width, &decimals, &flags)) return;
+  const bool empty = type != CELL_SHORT && type != CELL_DOUBLE && type != CELL_TEXT;
+  // An empty cell is kept only for a format it carries (given apart from
+  // its value, which comes later and is joined with it).
+  if (empty && flags == 0) return;
+  int32_t row = 0;
+  int16_t col = 0;
+  TFILEGETCURSOR(in, &row, &col, nullptr);
+  TFILESETCURSOR(out, row, col, 0);
+  TFILECELLSETATTRIBUTES(out, empty ? int16_t(CELL_EMPTY) : type, width, decimals, flags);
+  if (empty) return;
+  if (type == CELL_SHORT) {
+    int16_t v = 0;
+    TFILECELLGETSHORT(in, &v);
+    TFILECELLSETSHORT(out, v);
+  } else if (type == CELL_DOUBLE) {
+    double v = 0;
+    TFILECELLGETDOUBLE(in, &v);
+    TFILECELLSETDOUBLE(out, &v);
+  } else {
+    char text[TX_CELL_TEXT];
+    text[0] = '\0';
+    TFILECELLGETALPHA(in, text, sizeof text);
+    TFILECELLSETALPHA(out, text);
+  }
+}
+
+void CopyFileAttributes(FILECTX *in, FILECTX *out) {
+  int32_t rows = 0;
+  uint16_t cols = 0, planes = 0;
+  TFILEGETACTIVESIZE(in, &rows, &cols, &planes);
+  for (uint16_t col = 0; col < cols; ++col) {
+    int16_t type = 0, width = 0, decimals = 0;
+    uint32_t flags = 0;
+    char name[20] = "";
+    if (TFILECOLGETATTRIBUTES(in, col, &type, &width, &decimals, &flags, name, sizeof name))
+      TFILECOLSETATTRIBUTES(out, col, type, width, decimals, flags, name);
+  }
+  char text[256];
+  if (TFILEGETPRINTHEADER(in, text, sizeof text)) TFILESETPRINTHEADER(out, text);
+  if (TFILEGETPRINTFOOTER(in, text, sizeof text)) TFILESETPRINTFOOTER(out, text);
+  // Also keeps empty rows and columns at the end, which no cell marks.
+  TFILESETACTIVESIZE(out, rows, cols, planes);
 }
 
 std::string DisplayText(FILECTX *ctx) {

@@ -28,6 +28,15 @@ bool ReadCursorCell(FILECTX *ctx, Cell *cell);
 // set only when they carry a display form (a format given before the
 // value, which a later cell at that place takes up).
 void WriteCursorCell(FILECTX *out, const Cell &cell);
+// Gives the cursor cell of out (at the place it has) the cell's
+// attributes and value.
+void SetCursorCell(FILECTX *out, const Cell &cell);
+// Copies the cursor cell of in to the cursor of out, at in's place: the
+// next move of out's cursor stores it. Empty cells are not copied.
+void CopyCursorCell(FILECTX *in, FILECTX *out);
+// The active size, the column attributes and the print header and footer
+// of in, given to out.
+void CopyFileAttributes(FILECTX *in, FILECTX *out);
 // The cell's text form (TFILECELLGETASSTRING) of the context's cursor cell.
 std::string DisplayText(FILECTX *ctx);
 

@@ -200,10 +200,10 @@ std::string GuessFormat(const std::string &path) {
 }
 
 FILECTX *StreamImport(const std::string &path, const std::string &format, TFILECALLBACK callback,
-                      Progress *progress) {
+                      Progress *progress, uint32_t extra_flags) {
   TSYSCLEARERRORCODE();
   FILECTX *ctx = nullptr;
-  if (!TFILEOPENREADEX(&ctx, path.c_str(), format.c_str(), TXF_NOSTORE, callback)) ctx = nullptr;
+  if (!TFILEOPENREADEX(&ctx, path.c_str(), format.c_str(), TXF_NOSTORE | extra_flags, callback)) ctx = nullptr;
   if (progress) progress->Done();
   return ctx;
 }

@@ -1,6 +1,7 @@
 // tx26 dump: every cell the import delivers, streamed through the import
-// callback with the no-store flag, so nothing is kept and the memory used
-// does not grow with the file.
+// callback with the no-store and any-size flags, so nothing is kept, the
+// memory used does not grow with the file, and rows past the grid's limit
+// are read too.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -150,7 +151,8 @@ int CmdDump(int argc, char **argv) {
     Emit(&state, head);
   }
   g_dump = &state;
-  FILECTX *ctx = StreamImport(path, format, DumpCallback, &progress);
+  // Nothing is kept, so the grid's row limit does not apply.
+  FILECTX *ctx = StreamImport(path, format, DumpCallback, &progress, TXF_ANYSIZE);
   g_dump = nullptr;
   int rc = kExitOk;
   if (!ctx) {

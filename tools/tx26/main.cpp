@@ -1,8 +1,10 @@
 // tx26: the toolkit's command-line front end: list formats, guess a file's
 // format, dump a file's cells, convert a file from one format to another.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "tools/tx26/tempdir.h"
 #include "tools/tx26/tx26.h"
 
 namespace tx26 {
@@ -42,7 +44,14 @@ const CommandHelp kHelp[] = {
      "                 tx26 formats). .txt, like .tsv and .tab, writes TAB, which\n"
      "                 writes texts as they stand; TXT would enclose any quote.\n"
      "OUT is written under a temporary name beside it and renamed when complete,\n"
-     "so it is never left half-written. OUT - writes to standard output.\n"},
+     "so it is never left half-written. OUT - writes to standard output, IN -\n"
+     "reads standard input. Into separated text (CSV, TAB, ...) the cells are\n"
+     "streamed, so a file of any length converts in flat memory; other formats,\n"
+     "and sources whose cells are not stored row by row, go through the\n"
+     "toolkit's grid (at most 262,144 rows and about two million cells).\n"
+     "Temporary files (the grid's pool file, a copy of standard input) go to a\n"
+     "directory of the tool's own in TEMP (else TMP, TMPDIR, /tmp), removed on\n"
+     "every exit and on SIGINT, SIGTERM and SIGHUP.\n"},
     {"version", "tx26 version", "Prints the toolkit's version.\n"},
 };
 
@@ -106,12 +115,20 @@ int main(int argc, char **argv) {
   for (const auto &c : commands) {
     if (std::strcmp(c.name, command) != 0) continue;
     if (!std::strcmp(command, "version")) return c.run(argc - 2, argv + 2);
+    // The toolkit's temporary files go to a directory of the tool's own,
+    // which goes again on every way out (and on the signals that end it).
+    // Only convert makes temporary files; the other commands run without
+    // one when it cannot be made.
+    const bool needs_temp = !std::strcmp(command, "convert");
+    if (!MakePrivateTempDir(needs_temp) && needs_temp) return kExitFailed;
+    std::atexit(RemovePrivateTempDir);
     if (!TSYSINIT(kInitOptions)) {
       Fail("the toolkit could not start");
       return kExitFailed;
     }
     const int rc = c.run(argc - 2, argv + 2);
     TSYSEXIT(0);
+    RemovePrivateTempDir();
     return rc;
   }
   Fail(std::string("unknown command '") + command + "'");

@@ -12,48 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "tools/tx26/tempdir.h"
 #include "tools/tx26/tx26.h"
 
 namespace tx26 {
 
 namespace {
-
-// The temporary file of the conversion in progress, for the signal
-// handler (which may only call async-signal-safe functions).
-char g_pending[PATH_MAX + 1];
-
-void RemovePendingAndDie(int sig) {
-  if (g_pending[0]) unlink(g_pending);
-  signal(sig, SIG_DFL);
-  raise(sig);
-}
-
-void WatchSignals() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-    struct sigaction old;
-    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;  // e.g. nohup
-    struct sigaction sa = {};
-    sa.sa_handler = RemovePendingAndDie;
-    sigemptyset(&sa.sa_mask);
-    sigaction(sig, &sa, nullptr);
-  }
-}
-
-void SetPending(const std::string &path) {
-  // Blocked while the name changes, so a handler never sees half of it.
-  sigset_t all, old;
-  sigfillset(&all);
-  sigprocmask(SIG_BLOCK, &all, &old);
-  if (path.size() < sizeof g_pending) {
-    std::memcpy(g_pending, path.c_str(), path.size() + 1);
-  } else {
-    g_pending[0] = '\0';
-  }
-  sigprocmask(SIG_SETMASK, &old, nullptr);
-}
 
 // The file a chain of symbolic links ends at, resolved link by link (a
 // relative link from its own directory): also when that file does not
@@ -93,8 +57,9 @@ bool OutputFile::Open(const std::string &path) {
     // /dev/stdout for writing would cut a file that the shell appends to,
     // and a failed conversion writes nothing.
     to_stdout_ = true;
+    const std::string &own = PrivateTempDir();
     const char *tmp = std::getenv("TMPDIR");
-    pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tx26-stdout-XXXXXX";
+    pattern = (!own.empty() ? own : std::string(tmp && *tmp ? tmp : "/tmp")) + "/tx26-stdout-XXXXXX";
   } else {
     // A symbolic link is written through, as the shell's > does: the file
     // it names is replaced (or made, when the link dangles), and the link
@@ -135,7 +100,7 @@ bool OutputFile::Open(const std::string &path) {
   sigprocmask(SIG_BLOCK, &all, &old);
   fd_ = mkostemp(buf.data(), O_CLOEXEC);
   const int err = errno;
-  if (fd_ >= 0) SetPending(buf.data());
+  if (fd_ >= 0) SetPendingOutput(buf.data());
   sigprocmask(SIG_SETMASK, &old, nullptr);
   if (fd_ < 0) {
     // The temporary file is made where OUT goes, so its failure is OUT's.
@@ -201,7 +166,7 @@ bool OutputFile::Commit() {
     return false;
   }
   temp_.clear();
-  SetPending(std::string());
+  SetPendingOutput(std::string());
   return true;
 }
 
@@ -213,7 +178,7 @@ void OutputFile::Discard() {
   if (!temp_.empty()) {
     unlink(temp_.c_str());
     temp_.clear();
-    SetPending(std::string());
+    SetPendingOutput(std::string());
   }
 }
 

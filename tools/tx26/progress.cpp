@@ -15,7 +15,8 @@ Progress::Progress(const std::string &input_path, bool stdout_is_output) {
   size_ = st.st_size;
   dev_ = st.st_dev;
   ino_ = st.st_ino;
-  // The first call draws at once; later ones at most every 100 ms.
+  // The first redraw (after the first few thousand cells) shows the bar at
+  // once; later ones are at most ten a second.
   last_ = std::chrono::steady_clock::now() - std::chrono::seconds(1);
 }
 

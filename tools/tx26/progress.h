@@ -26,6 +26,13 @@ class Progress {
   }
   // Erases the bar.
   void Done();
+  // For a new read of the input: the count starts again, and the input's
+  // descriptor is looked for again.
+  void Restart() {
+    Done();
+    cells_ = 0;
+    fd_ = -2;
+  }
 
  private:
   void Redraw();

@@ -96,8 +96,9 @@ class Progress;
 // is not kept. The error code is cleared first. Returns the open context
 // (active size and column attributes still to be read), or null when the
 // import failed (the error code tells). The progress bar is erased after.
+// extra_flags are added to the open flags (TXF_ANYSIZE: rows of any count).
 FILECTX *StreamImport(const std::string &path, const std::string &format, TFILECALLBACK callback,
-                      Progress *progress);
+                      Progress *progress, uint32_t extra_flags = 0);
 
 // Each command: argc/argv start after the command word.
 int CmdFormats(int argc, char **argv);

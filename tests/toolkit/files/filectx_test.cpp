@@ -2,8 +2,11 @@
 // cell store with its cursor, and column and row attributes.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <cstdlib>
@@ -805,4 +808,117 @@ TEST_F(Files, CellRecordHelpers) {
   EXPECT_EQ(CellSetText(&c, nullptr), 0);
   EXPECT_EQ(Error(), 147);
   TFILECLOSE(h);
+}
+
+// ------------------------------------------------------------ any size
+
+namespace {
+int32_t g_last_row = -1;
+int64_t g_delivered = 0;
+int16_t CountingCallback(int16_t event, intptr_t param) {
+  if (event == TXE_STORE) {
+    TFILEGETCURSOR(reinterpret_cast<FILECTX *>(param), &g_last_row, nullptr, nullptr);
+    ++g_delivered;
+  }
+  return 1;
+}
+}  // namespace
+
+// TXF_ANYSIZE lifts the row limit only where no grid holds the cells: on a
+// no-store read and on a write context in callback mode with no store.
+TEST_F(Files, AnySizeLiftsTheRowLimitOnlyWithoutAGrid) {
+  state().cells = {MakeCell(0, 0, CELL_SHORT, 1), MakeCell(262144, 3, CELL_SHORT, 2),
+                   MakeCell(2147483646, 0, CELL_SHORT, 3), MakeCell(5, 256, CELL_SHORT, 4)};
+  FILECTX *h = nullptr;
+  ASSERT_EQ(TFILEOPENREADEX(&h, OwnFile().c_str(), "TSTFMT", TXF_NOSTORE | TXF_ANYSIZE, CountingCallback), 1);
+  // The column limit stays.
+  EXPECT_EQ(state().store_results, (std::vector<int16_t>{1, 1, 1, 0}));
+  EXPECT_EQ(Reported(), (std::vector<int16_t>{161}));
+  int32_t rows = 0;
+  TFILEGETACTIVESIZE(h, &rows, nullptr, nullptr);
+  EXPECT_EQ(rows, 2147483647);
+  TFILECLOSE(h);
+
+  // Without the flag, or with a grid, the grid's limit holds.
+  state().cells.resize(3);
+  for (uint32_t flags : {uint32_t(TXF_NOSTORE), uint32_t(TXF_ANYSIZE)}) {
+    Reported().clear();
+    EXPECT_EQ(TFILEOPENREADEX(&h, OwnFile().c_str(), "TSTFMT", flags, CountingCallback), 0);
+    EXPECT_EQ(state().store_results, (std::vector<int16_t>{1, 0})) << flags;
+    EXPECT_EQ(Reported(), (std::vector<int16_t>{161})) << flags;
+  }
+
+  // The active size of an export answered by the callback alone.
+  const struct {
+    uint32_t flags;
+    bool callback;
+    int16_t result;
+  } sizes[] = {{TXF_NOSTORE | TXF_ANYSIZE, true, 1},
+               {TXF_NOSTORE | TXF_ANYSIZE, false, 0},
+               {TXF_ANYSIZE, true, 0},
+               {TXF_NOSTORE, true, 0}};
+  for (const auto &s : sizes) {
+    FILECTX *w = OpenWrite(s.flags, s.callback ? CountingCallback : nullptr);
+    ASSERT_NE(w, nullptr);
+    TSYSCLEARERRORCODE();
+    EXPECT_EQ(TFILESETACTIVESIZE(w, 1000000, 2, 1), s.result) << s.flags;
+    EXPECT_EQ(Error(), s.result ? 0 : 161);
+    EXPECT_EQ(TFILESETACTIVESIZE(w, 1, 257, 1), 0);
+    TFILESETACTIVESIZE(w, 0, 0, 0);
+    TFILECLOSE(w);
+  }
+}
+
+// A separated-text file of 300,000 rows read without a store: every row
+// with the flag, and 161 at row 262,144 without it.
+TEST_F(Files, AnySizeReadsTextPastTheGridsRows) {
+  std::string text;
+  for (int i = 0; i < 300000; ++i) text += std::to_string(i) + ",x\r\n";
+  const std::string path = Path("long.csv");
+  WriteText(path, text);
+  for (bool any : {true, false}) {
+    g_last_row = -1;
+    g_delivered = 0;
+    Reported().clear();
+    FILECTX *h = nullptr;
+    const int16_t r = TFILEOPENREADEX(&h, path.c_str(), "CSV", TXF_NOSTORE | (any ? TXF_ANYSIZE : 0), CountingCallback);
+    if (any) {
+      ASSERT_EQ(r, 1);
+      EXPECT_TRUE(Reported().empty());
+      EXPECT_EQ(g_delivered, 600000);
+      EXPECT_EQ(g_last_row, 299999);
+      int32_t rows = 0;
+      TFILEGETACTIVESIZE(h, &rows, nullptr, nullptr);
+      EXPECT_EQ(rows, 300000);
+      TFILECLOSE(h);
+    } else {
+      EXPECT_EQ(r, 0);
+      EXPECT_EQ(Error(), 161);
+      EXPECT_EQ(g_delivered, 2 * 262144);
+    }
+  }
+}
+
+// A pool page that cannot be written to the temporary directory (full: a
+// file-size limit, which binds root too, stands in) is reported as a write
+// failure, not as a full pool, and aborts the import.
+TEST_F(Files, FullTempDirectoryIsAWriteFailure) {
+  for (int i = 0; i < 3000; ++i) state().cells.push_back(MakeCell(i / 10, int16_t(i % 10), CELL_DOUBLE, i + 0.5));
+  const std::string file = OwnFile();
+  struct rlimit old;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 16384;  // the pool header and one page of 3000 bytes
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  FILECTX *h = reinterpret_cast<FILECTX *>(1);
+  const int16_t r = TFILEOPENREAD(&h, file.c_str(), "TSTFMT", 0);
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(r, 0);
+  EXPECT_EQ(h, nullptr);
+  EXPECT_EQ(Reported(), (std::vector<int16_t>{125}));
+  EXPECT_EQ(Error(), 125);
+  EXPECT_GT(state().store_results.size(), 100u);
+  EXPECT_LT(state().store_results.size(), 3000u);
 }

@@ -246,7 +246,8 @@ class Importer {
   bool emit() {
     if (FilterAborted(ctx_)) return false;
     ClearCell();
-    cell_->lRow = row_ < TX_MAX_ROWS ? int32_t(row_) : TX_MAX_ROWS;
+    // The store refuses rows past its limit (which TXF_ANYSIZE lifts).
+    cell_->lRow = row_ < INT32_MAX ? int32_t(row_) : INT32_MAX;
     cell_->iCol = int16_t(col_);
     cell_->iType = CELL_EMPTY;
     decide();
@@ -303,22 +304,40 @@ struct ImportWork {
 };
 static_assert(sizeof(ImportWork) <= 9230, "the work area is 9230 bytes");
 
-// Writes one field of an export.
-void WriteField(FilterOutput &out, const char *s, int16_t type, const Setup &setup) {
+// How a field of an export is written: enclosed in quotes, and with its
+// quotes doubled.
+struct Quoting {
+  bool enclose = false, doubled = false;
+};
+
+Quoting FieldQuoting(const char *s, int16_t type, const Setup &setup) {
   const char sep = setup.separator;
-  const bool has_sep = std::strchr(s, sep) != nullptr;
-  const bool has_quote = std::strchr(s, kQuote) != nullptr;
-  const bool has_break = std::strpbrk(s, "\r\n") != nullptr;
-  bool enclose, doubled;
+  // One pass over the text for the three kinds of byte that matter.
+  bool has_sep = false, has_quote = false, has_break = false;
+  for (const char *p = s; *p; ++p) {
+    const char c = *p;
+    has_sep |= c == sep;
+    has_quote |= c == kQuote;
+    has_break |= c == '\r' || c == '\n';
+  }
+  Quoting q;
   if (setup.variant == kTAB) {
     // Quotes stay as they are unless the field must be enclosed; a field
     // that begins with a quote must, or reading would unquote it.
-    enclose = has_sep || has_break || s[0] == kQuote;
-    doubled = enclose;
+    q.enclose = has_sep || has_break || s[0] == kQuote;
+    q.doubled = q.enclose;
   } else {
-    enclose = has_sep || has_quote || has_break || (setup.variant == kQSV && type == CELL_TEXT);
-    doubled = has_quote;
+    q.enclose = has_sep || has_quote || has_break || (setup.variant == kQSV && type == CELL_TEXT);
+    q.doubled = has_quote;
   }
+  return q;
+}
+
+// Writes one field of an export.
+void WriteField(FilterOutput &out, const char *s, int16_t type, const Setup &setup) {
+  const Quoting quoting = FieldQuoting(s, type, setup);
+  const bool enclose = quoting.enclose, doubled = quoting.doubled;
+  const bool has_quote = doubled && std::strchr(s, kQuote) != nullptr;
   if (enclose) out.put_byte(kQuote);
   if (doubled && has_quote) {
     for (const char *q; (q = std::strchr(s, kQuote)) != nullptr; s = q + 1) {
@@ -402,8 +421,23 @@ TX26_API int16_t ASV_EXPORTFILE(FILECTX *ctx) {
       [&](const CELLREC &c) {
         for (; seps < c.iCol; ++seps) out.put_byte(uint8_t(setup.separator));
         char *s = text.as<char>();
-        if (s) CellGetAsString(&c, s, kFieldTextSize);
-        WriteField(out, s ? s : "", c.iType, setup);
+        if (!s) {
+          WriteField(out, "", c.iType, setup);
+          return out.failed() ? FilterStep::Stop : FilterStep::Next;
+        }
+        // The text is formed straight into the output; only a field to be
+        // quoted is copied out and written again.
+        if (char *room = out.reserve(kFieldTextSize)) {
+          const size_t n = CellFormatText(&c, room, kFieldTextSize);
+          if (!FieldQuoting(room, c.iType, setup).enclose) {
+            out.commit(n);
+            return FilterStep::Next;
+          }
+          std::memcpy(s, room, n + 1);
+        } else {
+          CellGetAsString(&c, s, kFieldTextSize);
+        }
+        WriteField(out, s, c.iType, setup);
         return out.failed() ? FilterStep::Stop : FilterStep::Next;
       },
       [&](int32_t) {

@@ -1,0 +1,390 @@
+#include "tools/tx26/stream.h"
+
+#include <strings.h>
+
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "tools/tx26/cells.h"
+#include "tools/tx26/progress.h"
+#include "tools/tx26/tempdir.h"
+#include "tools/tx26/tx26.h"
+
+namespace tx26 {
+
+namespace {
+
+bool Kept(int16_t type) { return type == CELL_SHORT || type == CELL_DOUBLE || type == CELL_TEXT; }
+
+// The format the first pass reads the source with. ISV and QSV split
+// records and fields exactly as CSV does (the same separator and quoting)
+// and differ from it only in taking texts for numbers, which can change no
+// row or column count, no column attribute and no order; CSV spares the
+// number recognition, about 60% of reading such a file.
+std::string CountingFormat(const std::string &from) {
+  if (strcasecmp(from.c_str(), "ISV") == 0 || strcasecmp(from.c_str(), "QSV") == 0) return "CSV";
+  return from;
+}
+
+// Places must come row by row, column by column, each after the one
+// before; with a known size (from the first pass), also inside it.
+struct OrderCheck {
+  int32_t last_row = -1;
+  int32_t last_col = -1;
+  int64_t rows = -1, cols = -1;  // -1: not known yet
+
+  bool Accept(int32_t row, int16_t col) {
+    if (row < last_row || (row == last_row && col <= last_col)) return false;
+    if (rows >= 0 && (row >= rows || col >= cols)) return false;
+    last_row = row;
+    last_col = col;
+    return true;
+  }
+};
+
+// ---- the first pass ----------------------------------------------------
+
+struct CountState {
+  OrderCheck order;
+  bool out_of_order = false;
+  Progress *progress = nullptr;
+};
+CountState *g_count = nullptr;
+
+int16_t CountCallback(int16_t event, intptr_t param) {
+  if (event != TXE_STORE || !g_count) return 1;
+  auto *in = reinterpret_cast<FILECTX *>(param);
+  int16_t type = CELL_NONE;
+  uint32_t flags = 0;
+  TFILECELLGETATTRIBUTES(in, &type, nullptr, nullptr, &flags);
+  // A format given apart from its value (Lotus release 3 keeps a row's
+  // formats in a record of their own) is joined with it only in the grid.
+  if (!Kept(type) && flags != 0) {
+    g_count->out_of_order = true;
+    TFILEABORTPROCESS(in, 1, TXA_SILENT);
+    return 0;
+  }
+  if (Kept(type)) {
+    int32_t row = 0;
+    int16_t col = 0;
+    TFILEGETCURSOR(in, &row, &col, nullptr);
+    if (!g_count->order.Accept(row, col)) {
+      g_count->out_of_order = true;
+      TFILEABORTPROCESS(in, 1, TXA_SILENT);  // the rest is read through the grid
+      return 0;
+    }
+  }
+  if (g_count->progress) g_count->progress->Tick();
+  return 1;
+}
+
+// ---- the queue -----------------------------------------------------------
+
+// A cell as it waits in the queue: its fields, then its text with the NUL
+// (nothing for a number), so that a chunk of cells stays small enough for
+// the processor's caches.
+struct QueuedCell {
+  int32_t row;
+  int16_t col, type, width, decimals;
+  uint32_t flags;
+  int16_t short_value;
+  uint16_t text_bytes;  // with the NUL; 0 for a number
+  double double_value;
+  const char *text() const { return reinterpret_cast<const char *>(this + 1); }
+  size_t size() const { return (sizeof(QueuedCell) + text_bytes + 7) & ~size_t(7); }
+};
+
+// Cells from the import thread to the export, a chunk at a time, so that
+// the two threads meet once per chunk rather than once per cell. At most
+// kChunks chunks (512 KB) wait; the import waits while they do.
+class CellQueue {
+ public:
+  static constexpr size_t kChunkBytes = 65536;
+  static constexpr size_t kChunks = 8;
+  struct Chunk {
+    size_t used = 0;
+    alignas(8) unsigned char bytes[kChunkBytes];
+  };
+
+  CellQueue() : fill_(std::make_unique<Chunk>()) {}
+
+  // Producer: room for the next cell with a text of any length; null when
+  // the export has stopped taking cells (nothing more will be read from
+  // the queue). Push() puts it once filled in.
+  QueuedCell *Room() {
+    if (fill_->used + sizeof(QueuedCell) + TX_CELL_TEXT + 8 > kChunkBytes && !Publish()) return nullptr;
+    return reinterpret_cast<QueuedCell *>(fill_->bytes + fill_->used);
+  }
+  void Push(const QueuedCell *q) { fill_->used += q->size(); }
+  // Producer: the last cells go; the queue ends after them.
+  void Finish() {
+    if (fill_->used) Publish();
+    std::lock_guard<std::mutex> lock(m_);
+    done_ = true;
+    ready_.notify_all();
+  }
+
+  // A thread is woken only when it waits: a wake-up is a system call.
+
+  // Consumer: the first cell not taken yet, waiting for it; null at the
+  // end of the queue.
+  const QueuedCell *Peek() {
+    if (read_ && pos_ < read_->used) return reinterpret_cast<const QueuedCell *>(read_->bytes + pos_);
+    std::unique_lock<std::mutex> lock(m_);
+    if (read_) {
+      read_->used = 0;
+      spare_.push_back(std::move(read_));
+    }
+    if (queue_.empty() && !done_) {
+      consumer_waits_ = true;
+      ready_.wait(lock, [&] { return !queue_.empty() || done_; });
+      consumer_waits_ = false;
+    }
+    if (queue_.empty()) return nullptr;
+    read_ = std::move(queue_.front());
+    queue_.erase(queue_.begin());
+    pos_ = 0;
+    if (producer_waits_) room_.notify_one();
+    return reinterpret_cast<const QueuedCell *>(read_->bytes);
+  }
+  // Consumer: passes the cell Peek gave.
+  void Pop() { pos_ += reinterpret_cast<const QueuedCell *>(read_->bytes + pos_)->size(); }
+  // Consumer: takes no more cells; a producer waiting for room is let go.
+  void Close() {
+    std::lock_guard<std::mutex> lock(m_);
+    closed_ = true;
+    room_.notify_all();
+  }
+
+ private:
+  bool Publish() {
+    std::unique_lock<std::mutex> lock(m_);
+    if (queue_.size() >= kChunks && !closed_) {
+      producer_waits_ = true;
+      room_.wait(lock, [&] { return queue_.size() < kChunks || closed_; });
+      producer_waits_ = false;
+    }
+    if (closed_) {
+      fill_->used = 0;
+      return false;
+    }
+    queue_.push_back(std::move(fill_));
+    if (consumer_waits_) ready_.notify_one();
+    if (!spare_.empty()) {
+      fill_ = std::move(spare_.back());
+      spare_.pop_back();
+    } else {
+      lock.unlock();
+      fill_ = std::make_unique<Chunk>();
+    }
+    return true;
+  }
+
+  // What the two threads share, under the lock; then each thread's own
+  // fields on cache lines of their own, which the other never touches (a
+  // line written by one thread and read by the other for every cell would
+  // travel between the processors each time).
+  std::mutex m_;
+  std::condition_variable ready_, room_;
+  std::vector<std::unique_ptr<Chunk>> queue_, spare_;
+  bool done_ = false, closed_ = false;
+  bool consumer_waits_ = false, producer_waits_ = false;
+  alignas(64) std::unique_ptr<Chunk> fill_;  // the producer's
+  alignas(64) std::unique_ptr<Chunk> read_;  // the consumer's
+  size_t pos_ = 0;
+};
+
+// ---- the import thread -----------------------------------------------------
+
+struct ProducerState {
+  CellQueue *queue = nullptr;
+  OrderCheck order;
+  Progress *progress = nullptr;
+  bool out_of_order = false;
+  bool left_over = false;  // cells the export never took
+  bool read_failed = false;
+  int16_t read_error = 0;
+};
+ProducerState *g_producer = nullptr;
+
+int16_t ProducerCallback(int16_t event, intptr_t param) {
+  if (event != TXE_STORE || !g_producer) return 1;
+  auto *in = reinterpret_cast<FILECTX *>(param);
+  ProducerState *p = g_producer;
+  // Read straight into the queue, the text too.
+  int16_t type = CELL_NONE, width = 0, decimals = 0;
+  uint32_t flags = 0;
+  TFILECELLGETATTRIBUTES(in, &type, &width, &decimals, &flags);
+  if (!Kept(type)) return 1;
+  int32_t row = 0;
+  int16_t col = 0;
+  TFILEGETCURSOR(in, &row, &col, nullptr);
+  bool stop = false;
+  QueuedCell *q = nullptr;
+  if (!p->order.Accept(row, col)) {
+    p->out_of_order = true;
+    stop = true;
+  } else if (!(q = p->queue->Room())) {
+    p->left_over = true;
+    stop = true;
+  } else {
+    *q = QueuedCell{row, col, type, width, decimals, flags, 0, 0, 0.0};
+    if (type == CELL_SHORT) {
+      TFILECELLGETSHORT(in, &q->short_value);
+    } else if (type == CELL_DOUBLE) {
+      TFILECELLGETDOUBLE(in, &q->double_value);
+    } else {
+      char *text = reinterpret_cast<char *>(q + 1);
+      text[0] = '\0';
+      TFILECELLGETALPHA(in, text, TX_CELL_TEXT);
+      q->text_bytes = uint16_t(std::strlen(text) + 1);
+    }
+    p->queue->Push(q);
+  }
+  if (stop) {
+    TFILEABORTPROCESS(in, 1, TXA_SILENT);
+    return 0;
+  }
+  if (p->progress) p->progress->Tick();
+  return 1;
+}
+
+void ImportThread(const std::string &path, const std::string &format, ProducerState *state) {
+  BlockCleanupSignals();
+  // Each thread that calls the toolkit is a client of its own.
+  if (!TSYSINIT(kInitOptions)) {
+    state->read_failed = true;
+    state->read_error = TX26_ERR_MAX_CLIENTS;
+  } else {
+    g_producer = state;
+    FILECTX *in = StreamImport(path, format, ProducerCallback, state->progress, TXF_ANYSIZE);
+    g_producer = nullptr;
+    if (!in) {
+      state->read_failed = true;
+      state->read_error = ErrorCode();
+    } else {
+      TFILECLOSE(in);
+    }
+    TSYSEXIT(0);
+  }
+  state->queue->Finish();
+}
+
+// ---- the export --------------------------------------------------------------
+
+CellQueue *g_consumer = nullptr;
+
+// Event TXE_FETCH: the cursor carries the place the export wants. The
+// head of the queue answers it when it is that place; cells before it
+// (asked for already: the close asks for (0, 0) before the export does)
+// are passed over; otherwise the place is empty.
+int16_t FetchCallback(int16_t event, intptr_t param) {
+  if (event != TXE_FETCH || !g_consumer) return 0;
+  auto *out = reinterpret_cast<FILECTX *>(param);
+  int32_t row = 0;
+  int16_t col = 0;
+  TFILEGETCURSOR(out, &row, &col, nullptr);
+  for (;;) {
+    const QueuedCell *c = g_consumer->Peek();
+    if (!c) return 0;
+    if (c->row < row || (c->row == row && c->col < col)) {
+      g_consumer->Pop();
+      continue;
+    }
+    if (c->row != row || c->col != col) return 0;
+    TFILECELLSETATTRIBUTES(out, c->type, c->width, c->decimals, c->flags);
+    switch (c->type) {
+      case CELL_SHORT: TFILECELLSETSHORT(out, c->short_value); break;
+      case CELL_DOUBLE: TFILECELLSETDOUBLE(out, &c->double_value); break;
+      default: TFILECELLSETALPHA(out, c->text()); break;
+    }
+    return 1;
+  }
+}
+
+}  // namespace
+
+bool IsStreamTarget(const std::string &format) {
+  for (const char *f : {"TAB", "TXT", "CSV", "QSV", "ISV", "SSV", "SIV", "ETV"})
+    if (strcasecmp(f, format.c_str()) == 0) return true;
+  return false;
+}
+
+StreamOutcome StreamConvert(const std::string &in_path, const std::string &from, const std::string &writer_name,
+                            const std::string &to, Progress *progress) {
+  StreamOutcome outcome;
+  // The first pass: the size, and whether the cells come in order.
+  CountState count;
+  count.progress = progress;
+  g_count = &count;
+  FILECTX *in = StreamImport(in_path, CountingFormat(from), CountCallback, progress, TXF_ANYSIZE);
+  g_count = nullptr;
+  if (count.out_of_order) {
+    if (in) TFILECLOSE(in);
+    outcome.result = StreamResult::OutOfOrder;
+    return outcome;
+  }
+  if (!in) {
+    outcome.result = StreamResult::ReadFailed;
+    outcome.read_error = ErrorCode();
+    return outcome;
+  }
+  int32_t rows = 0;
+  uint16_t cols = 0, planes = 0;
+  TFILEGETACTIVESIZE(in, &rows, &cols, &planes);
+
+  TSYSCLEARERRORCODE();
+  FILECTX *out = nullptr;
+  if (!TFILEOPENWRITEEX(&out, writer_name.c_str(), to.c_str(), TXF_NOSTORE | TXF_ANYSIZE, FetchCallback)) {
+    TFILECLOSE(in);
+    outcome.result = StreamResult::WriteFailed;
+    outcome.write_error = ErrorCode();
+    return outcome;
+  }
+  TSYSCLEARERRORCODE();
+  CopyFileAttributes(in, out);
+  TFILECLOSE(in);
+  if (const int16_t code = ErrorCode()) {
+    TFILEABORTPROCESS(out, 1, TXA_SILENT);
+    TFILECLOSE(out);
+    outcome.result = StreamResult::WriteFailed;
+    outcome.write_error = code;
+    return outcome;
+  }
+
+  // The second pass, the import on its own thread.
+  if (progress) progress->Restart();
+  CellQueue queue;
+  ProducerState producer;
+  producer.queue = &queue;
+  producer.progress = progress;
+  producer.order.rows = rows;
+  producer.order.cols = cols;
+  std::thread importer(ImportThread, in_path, from, &producer);
+  g_consumer = &queue;
+  TSYSCLEARERRORCODE();
+  TFILECLOSE(out);  // runs the export
+  const int16_t write_error = ErrorCode();
+  g_consumer = nullptr;
+  queue.Close();
+  importer.join();
+  if (progress) progress->Done();
+
+  if (producer.out_of_order || (producer.left_over && !write_error)) {
+    // A source that changed between the passes ends here too.
+    outcome.result = StreamResult::OutOfOrder;
+  } else if (write_error) {
+    outcome.result = StreamResult::WriteFailed;
+    outcome.write_error = write_error;
+  } else if (producer.read_failed) {
+    outcome.result = StreamResult::ReadFailed;
+    outcome.read_error = producer.read_error;
+  }
+  return outcome;
+}
+
+}  // namespace tx26
