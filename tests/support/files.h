@@ -2,6 +2,7 @@
 // test folder.
 #pragma once
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -73,6 +74,36 @@ inline size_t count_files(const std::string &dir) {
   std::error_code ec;
   auto it = std::filesystem::directory_iterator(dir, ec);
   return ec ? 0 : size_t(std::distance(it, std::filesystem::directory_iterator()));
+}
+
+// The sample corpus (or its folder sub): the environment variable
+// TX26_CORPUS, else ../shared/corpus beside the source tree, found from
+// TX26_TEST_DATA (<source>/tests/data), which the test runs set.
+inline std::string corpus_dir(const std::string &sub = "") {
+  std::string dir;
+  if (const char *env = std::getenv("TX26_CORPUS"); env && *env) {
+    dir = env;
+  } else {
+    const char *data = std::getenv("TX26_TEST_DATA");
+    dir = std::string(data ? data : "tests/data") + "/../../../shared/corpus";
+  }
+  return sub.empty() ? dir : dir + "/" + sub;
+}
+
+inline bool is_dir(const std::string &path) {
+  std::error_code ec;
+  return std::filesystem::is_directory(path, ec);
+}
+
+// The regular files of a folder whose names do not start with ".", sorted
+// (none when it cannot be read).
+inline std::vector<std::string> files_in(const std::string &dir) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (const auto &e : std::filesystem::directory_iterator(dir, ec))
+    if (e.is_regular_file(ec) && e.path().filename().string()[0] != '.') out.push_back(e.path().string());
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 // Rows of a CSV text as peers write it: fields split at commas, quoted
