@@ -4,6 +4,9 @@
 set -uo pipefail
 export DEBIAN_FRONTEND=noninteractive
 PKGS=(locales gnumeric libwps-tools pspp r-base-core r-cran-foreign python3-pandas libreoffice-calc-nogui)
+# xlrd reads the Excel 2.x to 4.0 files of the Excel interop tests (SheetJS,
+# below, writes them).
+PKGS+=(python3-xlrd)
 # SheetJS (npm "xlsx", run by node) writes the Lotus WK1 samples.
 command -v node >/dev/null 2>&1 || PKGS+=(nodejs)
 command -v npm >/dev/null 2>&1 || PKGS+=(npm)

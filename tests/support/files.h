@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -103,6 +104,30 @@ inline std::vector<std::string> files_in(const std::string &dir) {
   for (const auto &e : std::filesystem::directory_iterator(dir, ec))
     if (e.is_regular_file(ec) && e.path().filename().string()[0] != '.') out.push_back(e.path().string());
   std::sort(out.begin(), out.end());
+  return out;
+}
+
+// One line of a peer's cell listing: row TAB column TAB kind TAB value
+// (the value as it stands, escapes and all).
+struct PeerLine {
+  int32_t row;
+  int16_t col;
+  char kind;
+  std::string value;
+};
+inline std::vector<PeerLine> read_peer_lines(const std::string &text) {
+  std::vector<PeerLine> out;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(at, end - at);
+    at = end + 1;
+    const size_t t1 = line.find('\t'), t2 = line.find('\t', t1 + 1), t3 = line.find('\t', t2 + 1);
+    if (t3 == std::string::npos || t3 == t2 + 1) continue;
+    out.push_back({std::atoi(line.c_str()), int16_t(std::atoi(line.c_str() + t1 + 1)), line[t2 + 1],
+                   line.substr(t3 + 1)});
+  }
   return out;
 }
 
