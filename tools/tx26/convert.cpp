@@ -30,6 +30,9 @@ int16_t CopyCallback(int16_t event, intptr_t param) {
   CopyState *s = g_copy;
   Cell c;
   if (!ReadCursorCell(in, &c)) return 1;
+  // A code the import recorded for the cell (124 for an Excel cell naming
+  // an XF the file lacks) is not the output's.
+  TSYSCLEARERRORCODE();
   WriteCursorCell(s->out, c);
   // A cell the output's grid cannot keep (its pool is full) ends the
   // conversion: nothing is written rather than a file without it.
@@ -118,7 +121,9 @@ int CmdConvert(int argc, char **argv) {
     ReportReadFailure(in_path, from, code, state.store_error != 0);
     return give_up();
   }
-  // The last cell set is stored by the next move.
+  // The last cell set is stored by the next move. (A code the import
+  // left, such as 124, is not the output's.)
+  TSYSCLEARERRORCODE();
   TFILESETCURSOR(out, 0, 0, 0);
   if (const int16_t code = ErrorCode()) {
     TFILECLOSE(in);
