@@ -3,6 +3,7 @@
 // with their FORMAT and XF lists.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -165,10 +166,11 @@ TEST(XlsFormats, SixtyFourSlotsByPosition) {
 }
 
 Bytes Format5(int16_t number, const std::string &s) {
-  Bytes d;
-  sheettest::Put16(d, uint16_t(number));
-  d.push_back(uint8_t(s.size()));
-  d.insert(d.end(), s.begin(), s.end());
+  Bytes d(3 + s.size());
+  d[0] = uint8_t(number);
+  d[1] = uint8_t(uint16_t(number) >> 8);
+  d[2] = uint8_t(s.size());
+  std::copy(s.begin(), s.end(), d.begin() + 3);
   return d;
 }
 
