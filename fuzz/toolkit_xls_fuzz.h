@@ -71,8 +71,6 @@ inline Expected Walk(const uint8_t *data, size_t size) {
     if (op == 0x000A) return e;
     if (op == 0x002F) return {false, 16, e.cells};
     if (!IsCell(op)) continue;
-    // A cell beyond the last column stops the import before it is delivered.
-    if (U16(rec + 2) > 255) return {false, 161, e.cells};
     // A formula with a text result takes the STRING of its kind after it;
     // one too short for its length field fails the formula's cell too.
     const bool formula = op == 0x0006 || op == 0x0206 || op == 0x0406;
@@ -83,6 +81,8 @@ inline Expected Walk(const uint8_t *data, size_t size) {
       if (next_len < (op == 0x0006 ? 1 : 2)) return {false, 14, e.cells};
       at += 4 + size_t(next_len);
     }
+    // A cell beyond the last column stops the import before it is delivered.
+    if (U16(rec + 2) > 255) return {false, 161, e.cells};
     ++e.cells;
   }
   return e;
