@@ -92,11 +92,16 @@ struct Sheet {
   int32_t rows = 0;
   uint16_t cols = 0;
   Cells cells;  // as delivered; a later cell at a place replaces one before
+  size_t delivered = 0;  // cells delivered, each place counted as often as it came
 };
 
 inline Cells *&Collecting() {
   static Cells *cells = nullptr;
   return cells;
+}
+inline size_t &DeliveredCount() {
+  static size_t count = 0;
+  return count;
 }
 
 // The import callback (long form): every delivered cell read through the
@@ -127,6 +132,7 @@ inline int16_t Collect(int16_t event, intptr_t param, int32_t, int32_t) {
   char shown[1024];
   check(TFILECELLGETASSTRING(ctx, shown, sizeof shown) == 1, "text form");
   if (Collecting()) (*Collecting())[{row, col}] = cell;
+  ++DeliveredCount();
   return 1;
 }
 
@@ -136,10 +142,12 @@ inline int16_t Collect(int16_t event, intptr_t param, int32_t, int32_t) {
 inline bool Import(const std::string &path, const char *format, uint32_t flags, Sheet *sheet, int16_t *code) {
   FILECTX *ctx = nullptr;
   Collecting() = sheet ? &sheet->cells : nullptr;
+  DeliveredCount() = 0;
   TSYSCLEARERRORCODE();
   const int16_t ok = TFILEOPENIMPORTCB(&ctx, path.c_str(), format, flags, Collect);
   Collecting() = nullptr;
   *code = ErrorCode();
+  if (sheet) sheet->delivered = DeliveredCount();
   if (!ok) return false;
   int32_t rows = 0;
   uint16_t cols = 0;

@@ -12,6 +12,9 @@ PKGS+=(libgsf-bin python3-olefile)
 PKGS+=(r-cran-haven readstat)
 # dBASE peers: dbfread, python3-dbf, Perl XBase, ogr2ogr.
 PKGS+=(python3-dbfread python3-dbf libdbd-xbase-perl gdal-bin)
+# xlrd reads the Excel 2.x to 4.0 files of the Excel interop tests (SheetJS,
+# below, writes them).
+PKGS+=(python3-xlrd)
 # SheetJS (npm "xlsx", run by node) writes the Lotus WK1 samples.
 # SheetJS (npm "xlsx", run by node) writes the Lotus WK1 and WK3 samples;
 # LibreOffice reads WK3 through its WPS_Lotus_Calc filter (libwps).

@@ -2,6 +2,8 @@
 // test folder.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -73,6 +75,60 @@ inline size_t count_files(const std::string &dir) {
   std::error_code ec;
   auto it = std::filesystem::directory_iterator(dir, ec);
   return ec ? 0 : size_t(std::distance(it, std::filesystem::directory_iterator()));
+}
+
+// The sample corpus (or its folder sub): the environment variable
+// TX26_CORPUS, else ../shared/corpus beside the source tree, found from
+// TX26_TEST_DATA (<source>/tests/data), which the test runs set.
+inline std::string corpus_dir(const std::string &sub = "") {
+  std::string dir;
+  if (const char *env = std::getenv("TX26_CORPUS"); env && *env) {
+    dir = env;
+  } else {
+    const char *data = std::getenv("TX26_TEST_DATA");
+    dir = std::string(data ? data : "tests/data") + "/../../../shared/corpus";
+  }
+  return sub.empty() ? dir : dir + "/" + sub;
+}
+
+inline bool is_dir(const std::string &path) {
+  std::error_code ec;
+  return std::filesystem::is_directory(path, ec);
+}
+
+// The regular files of a folder whose names do not start with ".", sorted
+// (none when it cannot be read).
+inline std::vector<std::string> files_in(const std::string &dir) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (const auto &e : std::filesystem::directory_iterator(dir, ec))
+    if (e.is_regular_file(ec) && e.path().filename().string()[0] != '.') out.push_back(e.path().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// One line of a peer's cell listing: row TAB column TAB kind TAB value
+// (the value as it stands, escapes and all).
+struct PeerLine {
+  int32_t row;
+  int16_t col;
+  char kind;
+  std::string value;
+};
+inline std::vector<PeerLine> read_peer_lines(const std::string &text) {
+  std::vector<PeerLine> out;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(at, end - at);
+    at = end + 1;
+    const size_t t1 = line.find('\t'), t2 = line.find('\t', t1 + 1), t3 = line.find('\t', t2 + 1);
+    if (t3 == std::string::npos || t3 == t2 + 1) continue;
+    out.push_back({std::atoi(line.c_str()), int16_t(std::atoi(line.c_str() + t1 + 1)), line[t2 + 1],
+                   line.substr(t3 + 1)});
+  }
+  return out;
 }
 
 // Rows of a CSV text as peers write it: fields split at commas, quoted

@@ -53,6 +53,8 @@ const ExtensionRow kExtensions[] = {
     {".csv", "CSV"}, {".tsv", "TAB"}, {".tab", "TAB"}, {".txt", "TAB"},
     {".wks", "WKS"}, {".wk1", "WK1"}, {".wr1", "WR1"}, {".wrk", "WRK"}, {".wkq", "WKQ"},
     {".wk3", "WK3"}, {".wk4", "WK4"}, {".dbf", "DBF3PLUS"},
+    // Excel 2.x to 4.0 share .xls; on reading the first record decides.
+    {".xls", "XLS4"},
 };
 
 }  // namespace

@@ -60,6 +60,9 @@ int16_t CopyCallback(int16_t event, intptr_t param) {
   if (event != TXE_STORE || !g_copy) return 1;
   auto *in = reinterpret_cast<FILECTX *>(param);
   CopyState *s = g_copy;
+  // A code the import recorded for the cell (124 for an Excel cell naming
+  // an XF the file lacks) is not the output's.
+  TSYSCLEARERRORCODE();
   CopyCursorCell(in, s->out);
   // A cell the output's grid cannot keep (its pool is full, or its file
   // cannot be written) ends the conversion: nothing is written rather than
@@ -131,7 +134,9 @@ int GridConvert(const std::string &in_path, const std::string &shown_in, const s
     ReportReadFailure(shown_in, from, code, state.store_error != 0);
     return give_up();
   }
-  // The last cell set is stored by the next move.
+  // The last cell set is stored by the next move. (A code the import
+  // left, such as 124, is not the output's.)
+  TSYSCLEARERRORCODE();
   TFILESETCURSOR(out, 0, 0, 0);
   if (const int16_t code = ErrorCode()) {
     TFILECLOSE(in);
