@@ -148,6 +148,26 @@ inline Cell CellAt(FILECTX *h, int32_t row, int16_t col) {
   return cell;
 }
 
+// What a test expects of one cell: the value counts for shorts and doubles.
+struct Want {
+  int16_t type;
+  double value;
+  int16_t width, decimals;
+  uint32_t flags;
+};
+inline void ExpectCell(const Cell &got, const Want &want, const std::string &where) {
+  EXPECT_EQ(got.type, want.type) << where;
+  EXPECT_EQ(got.width, want.width) << where;
+  EXPECT_EQ(got.decimals, want.decimals) << where;
+  EXPECT_EQ(got.flags, want.flags) << where;
+  if (want.type == CELL_SHORT) {
+    EXPECT_EQ(got.ivalue, want.value) << where;
+  }
+  if (want.type == CELL_DOUBLE) {
+    EXPECT_DOUBLE_EQ(got.dvalue, want.value) << where;
+  }
+}
+
 struct Sheet {
   int16_t result = 0;  // of the open call
   int16_t error = 0;   // the error code after it
