@@ -295,6 +295,26 @@ class ToolkitTest : public ::testing::Test {
     return Read(format, std::string(bytes.begin(), bytes.end()), flags, name);
   }
 
+  // The format a guess names for the file, or "" when none is found.
+  static std::string GuessedFormat(const std::string &path) {
+    char format[32] = "";
+    TSYSCLEARERRORCODE();
+    if (TSYSGUESSFILEFORMAT(path.c_str(), format, sizeof format) != 1) return "";
+    return format;
+  }
+
+  // Writes the cells with the named format to path; the error code after
+  // the close (0 when the export succeeded).
+  static int16_t WriteError(const std::string &path, const char *format, const std::vector<Out> &cells) {
+    FILECTX *h = nullptr;
+    if (!TFILEOPENWRITE(&h, path.c_str(), format, 0)) return ErrorCode();
+    for (const Out &o : cells) SetCell(h, o);
+    TFILESETCURSOR(h, 0, 0, 0);
+    TSYSCLEARERRORCODE();
+    TFILECLOSE(h);
+    return ErrorCode();
+  }
+
   // Writes the cells with the named format, expecting success; returns the
   // file's bytes.
   std::string Write(const char *format, const std::vector<Out> &cells, const std::string &name = "out.txt") {

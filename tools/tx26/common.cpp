@@ -31,6 +31,7 @@ struct ExtensionRow {
 const ExtensionRow kExtensions[] = {
     {".csv", "CSV"}, {".tsv", "TAB"}, {".tab", "TAB"}, {".txt", "TAB"},
     {".wks", "WKS"}, {".wk1", "WK1"}, {".wr1", "WR1"}, {".wrk", "WRK"}, {".wkq", "WKQ"},
+    {".dif", "DIF"}, {".slk", "SYLK"},
 };
 
 }  // namespace

@@ -101,10 +101,8 @@ TEST_F(Dif, DetectsTheFirstTwoLines) {
   };
   for (const Case &c : cases) {
     testfiles::write_bytes(Path("probe"), c.bytes);
-    char format[32] = "";
-    TSYSCLEARERRORCODE();
-    int16_t found = TSYSGUESSFILEFORMAT(Path("probe").c_str(), format, sizeof format);
-    EXPECT_EQ(found == 1 && std::string(format) == "DIF", c.dif) << c.bytes << " taken for " << format;
+    const std::string format = GuessedFormat(Path("probe"));
+    EXPECT_EQ(format == "DIF", c.dif) << c.bytes << " taken for " << format;
   }
 }
 
@@ -345,13 +343,7 @@ TEST_F(Dif, RoundTrip) {
 }
 
 TEST_F(Dif, AFailedWriteFailsTheExport) {
-  FILECTX *h = nullptr;
-  ASSERT_EQ(TFILEOPENWRITE(&h, "/dev/full", "DIF", 0), 1);
-  sheettest::SetCell(h, sheettest::Short(0, 0, 1));
-  TFILESETCURSOR(h, 0, 0, 0);
-  TSYSCLEARERRORCODE();
-  TFILECLOSE(h);
-  EXPECT_EQ(ErrorCode(), TX26_ERR_DISK_SPACE);
+  EXPECT_EQ(WriteError("/dev/full", "DIF", {sheettest::Short(0, 0, 1)}), TX26_ERR_DISK_SPACE);
 }
 
 }  // namespace
