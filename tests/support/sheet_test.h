@@ -184,6 +184,12 @@ struct Sheet {
   }
 };
 
+// The texts of the first rows of a sheet, row by row.
+inline void ExpectRows(const Sheet &sheet, const std::vector<std::vector<std::string>> &rows, const std::string &what) {
+  ASSERT_GE(sheet.rows, int32_t(rows.size())) << what;
+  for (size_t r = 0; r < rows.size(); ++r) EXPECT_EQ(sheet.texts(int32_t(r)), rows[r]) << what << " row " << r;
+}
+
 // Every cell of the active size of an open file, through the cursor.
 inline void ReadCells(FILECTX *h, Sheet *sheet) {
   uint16_t planes = 0;
