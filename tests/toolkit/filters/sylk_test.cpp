@@ -168,6 +168,9 @@ TEST_F(Sylk, ExportsColumnWidthsAsRuns) {
   EXPECT_NE(file.find("\r\nF;W2 3 12\r\nF;W5 5 9\r\nC;"), std::string::npos) << file;
   file = WriteSlk({sheettest::Short(0, 2, 1)}, {15, 15, 8});
   EXPECT_NE(file.find("\r\nB;Y1;X3\r\nF;W1 2 15\r\nC;"), std::string::npos) << file;
+  // Widths never set (0) keep the default rather than hide the columns.
+  file = WriteSlk({sheettest::Short(0, 3, 1)}, {0, 0, 12});
+  EXPECT_NE(file.find("\r\nB;Y1;X4\r\nF;W3 3 12\r\nC;"), std::string::npos) << file;
 }
 
 // The format record (when one is needed) and the cell record of a cell.

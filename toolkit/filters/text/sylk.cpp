@@ -787,7 +787,9 @@ TX26_API int16_t SYLK_EXPORTFILE(FILECTX *ctx) {
     const int16_t w = ctx->aColAttr[first].iWidth;
     int last = first;
     while (last + 1 < cols && ctx->aColAttr[last + 1].iWidth == w) ++last;
-    if (w != 8) {
+    // A width never set (0) is left to the default: a width of 0 would
+    // hide the columns.
+    if (w != 8 && w != 0) {
       StrFormat(line, sizeof line, "F;W%d %d %d\r\n", first + 1, last + 1, w);
       out.put(line);
     }
