@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/sheet_test.h"
+#include "toolkit/files/cellvalue.h"
 
 namespace {
 
@@ -55,15 +56,9 @@ std::string Escape(const std::string &s) {
   return out;
 }
 
-// Days from 30 December 1899 of a Gregorian date.
-double DayCount(int y, int m, int d) {
-  y -= m <= 2;
-  const int era = (y >= 0 ? y : y - 399) / 400;
-  const int yoe = y - era * 400;
-  const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return double(era * 146097 + doe - 719468) + 25569;  // 1970-01-01 is day 25569
-}
+// Days from 30 December 1899 of a date (the toolkit's own calendar,
+// tested on its own).
+double DayCount(int y, int m, int d) { return DateToSerial(int16_t(d), int16_t(m), int16_t(y)) - kBase; }
 
 // A peer's text of a number: plain, a percentage, money, a truth value,
 // or a date m/d/yyyy with an optional time (as a day count).
@@ -176,13 +171,10 @@ class DifSylkInterop : public sheettest::ToolkitTest {
       row.resize(size_t(t.col) + 1);
       std::string field = t.value;
       if (t.kind == 'd') {
-        const int days = std::atoi(t.value);
-        // yyyy-mm-dd of the day count (the table's dates are after 1900).
-        char iso[16];
-        for (int y = 1900; y < 2100; ++y)
-          for (int m = 1; m <= 12; ++m)
-            for (int d = 1; d <= 31; ++d)
-              if (DayCount(y, m, d) == days) std::snprintf(iso, sizeof iso, "%04d-%02d-%02d", y, m, d);
+        int16_t d = 0, m = 0, y = 0;
+        DateFromSerial(int32_t(std::atoi(t.value) + kBase), &d, &m, &y);
+        char iso[32];
+        std::snprintf(iso, sizeof iso, "%04d-%02d-%02d", y, m, d);
         field = iso;
       } else if (t.kind == 's') {
         std::string q = "\"";
