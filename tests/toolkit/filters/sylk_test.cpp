@@ -464,22 +464,27 @@ TEST_F(Sylk, EmptyCellsOfTheBoundsAreBoundedByTheCells) {
   EXPECT_EQ(Seen().fetches, others);
   EXPECT_TRUE(Seen().stored.empty());
 
-  // Cells in rows 1 and 2, columns 1 and 2 (1-based): the places asked
-  // for are those four, each filled as the application has none of them.
-  run({"ID;PWXL", "F;P0;DG0G8", "B;Y10;X5", "F;W1 1 3", "C;Y2;X2;K1", "C;Y1;X1;K2", "E"});
+  // Cells in row 2 up to column 3 and in row 4 at column 1 (1-based): the
+  // places asked for are those up to the last cell of each of those rows,
+  // each filled as the application has none of them.
+  run({"ID;PWXL", "F;P0;DG0G8", "B;Y10;X5", "F;W1 1 3", "C;Y2;X3;K1", "C;Y4;X1;K2", "E"});
   EXPECT_EQ(Seen().fetches, others + 4);
   ASSERT_EQ(Seen().stored.size(), 2u + 4u);
   EXPECT_EQ(Seen().stored[0].type, CELL_SHORT);
   std::map<std::pair<int32_t, int16_t>, Cell> fills;
   for (size_t i = 2; i < Seen().stored.size(); ++i) fills[{Seen().stored[i].row, Seen().stored[i].col}] = Seen().stored[i];
-  ASSERT_EQ(fills.size(), 4u);
-  for (const auto &[at, c] : fills) {
-    EXPECT_LE(at.first, 1);
-    EXPECT_LE(at.second, 1);
+  const std::pair<int32_t, int16_t> places[] = {{1, 0}, {1, 1}, {1, 2}, {3, 0}};
+  ASSERT_EQ(fills.size(), std::size(places));
+  for (const auto &at : places) {
+    ASSERT_EQ(fills.count(at), 1u) << at.first << "," << at.second;
+    const Cell &c = fills[at];
     EXPECT_EQ(c.type, CELL_EMPTY);
     EXPECT_EQ(c.flags, CELLF_GENERAL);
     EXPECT_EQ(c.width, at.second == 0 ? 3 : 8);
   }
+  // Cells far apart: only their own rows.
+  run({"ID;PWXL", "B;Y262144;X256", "C;Y1;X1;K1", "C;Y262144;X256;K2", "E"});
+  EXPECT_EQ(Seen().fetches, others + 1 + 256);
 }
 
 TEST_F(Sylk, MacintoshLineEnds) {

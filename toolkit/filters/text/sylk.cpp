@@ -9,9 +9,11 @@
 // split into fields while its bytes are read, and only the fields the
 // import uses are kept (the first kFieldKeep bytes of each), so a long
 // line costs no memory and never becomes two records.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "toolkit/filters/conventions.h"
 #include "toolkit/filters/registration.h"
@@ -482,8 +484,10 @@ class Importer {
     cell_->dwFlags = flags_;
     cell_->iDecimals = decimals_;
     if (!FilterKeepCell(ctx_, cell_)) return Step::Failed;
-    if (row_ > last_row_) last_row_ = row_;
-    if (col_ > last_col_) last_col_ = col_;
+    if (ctx_->dwFlags & TXF_NOSTORE) {
+      if (size_t(row_) >= last_col_in_row_.size()) last_col_in_row_.resize(size_t(row_) + 1, -1);
+      if (col_ > last_col_in_row_[size_t(row_)]) last_col_in_row_[size_t(row_)] = col_;
+    }
     return Step::Next;
   }
 
@@ -526,19 +530,20 @@ class Importer {
   }
 
   // The places inside the bounds that the store cannot deliver get empty
-  // cells, within the cells the file really has. When the grid keeps the
-  // cells it delivers every place of the active size, which the bounds
-  // lie in; only in no-store mode is the callback asked.
+  // cells: in each row that holds cells, the places up to its last one,
+  // so that the work is bounded by the cells the file really has. When the
+  // grid keeps the cells it delivers every place of the active size, which
+  // the bounds lie in; only in no-store mode is the callback asked.
   int16_t fill() {
     if (!(ctx_->dwFlags & TXF_NOSTORE)) return 1;
-    const int32_t rows = bound_rows_ < last_row_ + 1 ? bound_rows_ : last_row_ + 1;
-    const int32_t cols = bound_cols_ < last_col_ + 1 ? bound_cols_ : last_col_ + 1;
-    for (int32_t row = 0; row < rows; ++row) {
-      for (int16_t col = 0; col < cols; ++col) {
+    const size_t rows = std::min(size_t(bound_rows_), last_col_in_row_.size());
+    for (size_t row = 0; row < rows; ++row) {
+      const int cols = std::min(int(bound_cols_), last_col_in_row_[row] + 1);
+      for (int col = 0; col < cols; ++col) {
         if (FilterAborted(ctx_)) return FilterAbortResult(ctx_);
-        FilterClearCell(cell_, row, col);
+        FilterClearCell(cell_, int32_t(row), int16_t(col));
         if (FileFetchCell(ctx_, cell_)) continue;
-        FilterClearCell(cell_, row, col);
+        FilterClearCell(cell_, int32_t(row), int16_t(col));
         cell_->iType = CELL_EMPTY;
         cell_->iWidth = ctx_->aColAttr[col].iWidth;
         cell_->dwFlags = CELLF_GENERAL;
@@ -558,7 +563,8 @@ class Importer {
   uint32_t default_flags_ = 0;
   int16_t default_decimals_ = 0, default_width_ = 0;
   int32_t bound_rows_ = 0, bound_cols_ = 0;
-  int32_t last_row_ = -1, last_col_ = -1;  // the extent of the cells read
+  // No-store mode: the last column read in each row (-1: none).
+  std::vector<int16_t> last_col_in_row_;
   bool own_id_ = false;
   int table_seen_ = 0;
   bool table_same_ = true;
