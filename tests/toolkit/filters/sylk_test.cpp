@@ -501,6 +501,24 @@ TEST_F(Sylk, MacintoshLineEnds) {
   EXPECT_EQ(s.at(2, 1).flags & CELLF_ERROR, CELLF_ERROR);
 }
 
+// Found by fuzzing: an error value's flag carries over to a text cell of
+// the same place, which is then written with the error mark before its
+// quote; the text must come back without the mark.
+TEST_F(Sylk, ATextWithTheErrorFlagComesBack) {
+  Sheet s = ReadSheet(DataFile("carried_error.slk"), "SYLK");
+  ASSERT_EQ(s.result, 1);
+  EXPECT_EQ(s.texts(0), (std::vector<std::string>{"TOTAL", "#N/A"}));
+  EXPECT_EQ(s.at(0, 0).flags & CELLF_ERROR, CELLF_ERROR);
+  const std::string file = WriteSlk({sheettest::Text(0, 0, "TOTAL", CELLF_ERROR), sheettest::Short(0, 1, 7, CELLF_ERROR)});
+  EXPECT_EQ(CellLines(file), (Lines{"C;Y1;X1;K#\"TOTAL\"", "C;X2;K#7"}));
+  s = Read("SYLK", file, 0, "back.slk");
+  ASSERT_EQ(s.result, 1);
+  EXPECT_EQ(s.at(0, 0).text, "TOTAL");
+  EXPECT_EQ(s.at(0, 0).flags & CELLF_ERROR, CELLF_ERROR);
+  EXPECT_EQ(s.at(0, 1).ivalue, 7);
+  EXPECT_EQ(s.at(0, 1).flags & CELLF_ERROR, CELLF_ERROR);
+}
+
 TEST_F(Sylk, AFailedWriteFailsTheExport) {
   EXPECT_EQ(WriteError("/dev/full", "SYLK", {sheettest::Short(0, 0, 1)}), TX26_ERR_DISK_SPACE);
 }

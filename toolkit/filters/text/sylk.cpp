@@ -311,21 +311,22 @@ FormatField ReadFormatField(const char *s) {
   return f;
 }
 
-// The text of a K value that begins with a quote: that quote and one at
-// the end are removed, a doubled semicolon stands for one, and the
-// escapes of line ends (ESC, blank, ':' for LF and ESC, blank, '=' for CR,
-// as the export writes them) are undone; cut to 511 characters.
-void KText(const Field &k, char *out) {
-  const size_t kept = std::strlen(k.value);
+// The text of a K value v that begins with a quote (whole: the field was
+// kept to its end): that quote and one at the end are removed, a doubled
+// semicolon stands for one, and the escapes of line ends (ESC, blank, ':'
+// for LF and ESC, blank, '=' for CR, as the export writes them) are undone;
+// cut to 511 characters.
+void KText(const char *v, bool whole, char *out) {
+  const size_t kept = std::strlen(v);
   size_t to = kept;
-  if (kept == k.length && kept >= 2 && k.value[kept - 1] == '"') --to;
+  if (whole && kept >= 2 && v[kept - 1] == '"') --to;
   size_t n = 0;
   for (size_t i = 1; i < to && n < TX_CELL_TEXT - 1; ++i) {
-    const char c = k.value[i];
-    if (c == ';' && i + 1 < to && k.value[i + 1] == ';') {
+    const char c = v[i];
+    if (c == ';' && i + 1 < to && v[i + 1] == ';') {
       ++i;
-    } else if (c == '\x1b' && i + 2 < to && k.value[i + 1] == ' ' && (k.value[i + 2] == ':' || k.value[i + 2] == '=')) {
-      out[n++] = k.value[i + 2] == ':' ? '\n' : '\r';
+    } else if (c == '\x1b' && i + 2 < to && v[i + 1] == ' ' && (v[i + 2] == ':' || v[i + 2] == '=')) {
+      out[n++] = v[i + 2] == ':' ? '\n' : '\r';
       i += 2;
       continue;
     }
@@ -501,7 +502,7 @@ class Importer {
     }
     if (*v == '"') {
       c.iType = CELL_TEXT;
-      KText(k, c.szText);
+      KText(v, k.length < kFieldKeep, c.szText);
       return;
     }
     if (std::strchr(v, '.') || CellIsDate(flags_)) {
