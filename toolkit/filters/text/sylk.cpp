@@ -443,7 +443,7 @@ class Importer {
   // F;W first last width.
   Step widths(const char *w) {
     int64_t first = 0, last = 0, width = 0;
-    NextWhole(w, &first) && NextWhole(w, &last) && NextWhole(w, &width);
+    if (NextWhole(w, &first) && NextWhole(w, &last)) NextWhole(w, &width);
     if (!ColumnInRange(first) || !ColumnInRange(last)) return OutOfRange();
     for (int64_t c = first; c <= last; ++c) ctx_->aColAttr[c - 1].iWidth = ToShort(width);
     return Step::Next;
