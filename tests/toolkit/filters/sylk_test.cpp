@@ -304,6 +304,10 @@ TEST_F(Sylk, EveryFormatOfTheExportComesBack) {
       {Double(0, 0, 0.75, 0, CELLF_TIME_HMS), 23, CELLF_TIME_HMS},
       {Double(0, 0, kBase + 41689.75, 0, CELLF_DATETIME), 26, CELLF_DATETIME},
       {Double(0, 0, 42.5, 0, CELLF_RIGHT), 0, CELLF_RIGHT},
+      // A date form that gives way to an earlier row keeps its serial; a
+      // date with the time in seconds has the entry of its own.
+      {Double(0, 0, kBase + 1.1588, 3, CELLF_FIXED | CELLF_DATE_MDY), 29, CELLF_FIXED},
+      {Double(0, 0, kBase + 41689.75, 0, CELLF_DATETIME | CELLF_TIME_HMS), 27, CELLF_DATETIME | CELLF_TIME_HMS},
   };
   for (const Case &c : cases) {
     const std::string first = WriteSlk({c.cell});
@@ -517,6 +521,21 @@ TEST_F(Sylk, ATextWithTheErrorFlagComesBack) {
   EXPECT_EQ(s.at(0, 0).flags & CELLF_ERROR, CELLF_ERROR);
   EXPECT_EQ(s.at(0, 1).ivalue, 7);
   EXPECT_EQ(s.at(0, 1).flags & CELLF_ERROR, CELLF_ERROR);
+}
+
+// Found by fuzzing: a date whose format record also makes it fixed goes
+// out under the fixed entry, which the import adds no day offset for.
+TEST_F(Sylk, ADateUnderAnotherFormatKeepsItsValue) {
+  Sheet s = ReadSheet(DataFile("date_and_fixed.slk"), "SYLK");
+  ASSERT_EQ(s.result, 1);
+  EXPECT_EQ(s.at(0, 0).flags, CELLF_DATE_MDY | CELLF_FIXED | CELLF_CENTER);
+  EXPECT_EQ(s.at(0, 0).dvalue, kBase + 1.1588);
+  std::vector<Out> cells;
+  for (const Cell &c : s.cells) cells.push_back({c.row, c.col, c.type, c.dvalue, "", c.decimals, c.flags});
+  Sheet back = Read("SYLK", WriteSlk(cells), 0, "back.slk");
+  ASSERT_EQ(back.result, 1);
+  EXPECT_EQ(back.at(0, 0).dvalue, kBase + 1.1588);
+  EXPECT_EQ(back.at(0, 1).dvalue, kBase + 41689.75);
 }
 
 TEST_F(Sylk, AFailedWriteFailsTheExport) {

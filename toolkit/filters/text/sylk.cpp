@@ -600,6 +600,9 @@ int OurFormatNumber(const CELLREC &c) {
   if (f & CELLF_DATE_MDY) return 18;
   if (f & CELLF_DATE_MD) return 20;
   if (f & CELLF_DATE_MY) return 21;
+  // A date with the time in seconds has its own entry (m/d/yy h:mm:ss);
+  // as a time only it would come back without its date.
+  if ((f & CELLF_TIME_HMS) && (f & CELLF_DATETIME)) return 27;
   if (f & CELLF_TIME_HMS) return 23;
   if (f & CELLF_DATETIME) return 26;
   return 0;
@@ -698,7 +701,7 @@ class Exporter {
     if (c.dwFlags & CELLF_HIDDEN) out_.put(";H", 2);
     out_.put(";K", 2);
     if (c.dwFlags & CELLF_ERROR) out_.put_byte('#');
-    value(c);
+    value(c, number);
     out_.put("\r\n", 2);
   }
 
@@ -718,7 +721,7 @@ class Exporter {
     out_.put(text);
   }
 
-  void value(const CELLREC &c) {
+  void value(const CELLREC &c, int number) {
     char text[400];  // "%lf" of 1e308
     if (c.iType == CELL_TEXT) {
       PutQuoted(out_, c.szText);
@@ -730,7 +733,11 @@ class Exporter {
     } else if (c.iType == CELL_SHORT) {
       StrFormat(text, sizeof text, "%d", c.iValue);
     } else {
-      ExactNumber(c.dValue, CellIsDate(c.dwFlags) ? kDayBase : 0, text, sizeof text);
+      // A date goes out as its day count where its format is a date
+      // format, the one the import adds the day offset back for; a cell
+      // whose date form gave way to another format (fixed, thousands,
+      // scientific ...) keeps its serial.
+      ExactNumber(c.dValue, CellIsDate(OwnFormatFlags(number)) ? kDayBase : 0, text, sizeof text);
     }
     if (c.dwFlags & CELLF_TEXTFORM)
       PutQuoted(out_, text);
