@@ -15,10 +15,10 @@
 
 namespace {
 
+using fuzzsupport::Cell;
 using fuzzsupport::check;
-using fuzzsupport::Sheet;
 
-// The first lines as the line rule gives them (LF, CR LF or NUL ends a line).
+// The next line as the line rule gives it (LF, CR LF or NUL ends a line).
 std::string Line(const std::string &s, size_t *at) {
   size_t end = *at;
   while (end < s.size() && s[end] != '\n' && s[end] != '\0') ++end;
@@ -39,27 +39,7 @@ bool LooksLikeDif(const std::string &s) {
   return Line(s, &at).rfind('0', 0) == 0;
 }
 
-bool Import(const std::string &path, Sheet *sheet) {
-  int16_t code = 0;
-  if (fuzzsupport::Import(path, "DIF", TXF_NOSTORE, sheet, &code)) return true;
-  check(code == 0 || code == 14 || code == 161, "a failed import names its reason");
-  return false;
-}
-
-void RoundTrip(const Sheet &first) {
-  const std::string out = fuzzsupport::WorkDir() + "/out.dif";
-  check(fuzzsupport::Export(out, "DIF", first.cells) == 0, "export of an imported sheet");
-  Sheet second;
-  check(Import(out, &second), "the export imports");
-  for (const auto &[at, a] : first.cells) {
-    if (a.type == CELL_EMPTY) continue;
-    auto it = second.cells.find(at);
-    check(it != second.cells.end(), "a cell at the same place");
-    const fuzzsupport::Cell &b = it->second;
-    if (a.type == CELL_TEXT) check(b.type == CELL_TEXT && a.text == b.text, "the same text");
-    else check(b.type == CELL_SHORT || b.type == CELL_DOUBLE, "a number stays a number");
-  }
-}
+constexpr std::initializer_list<int16_t> kReasons = {0, 14, 161};
 
 }  // namespace
 
@@ -69,19 +49,21 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  std::string bytes(reinterpret_cast<const char *>(data), size);
-  const bool repeated = size > 0 && data[size - 1] % 32 == 1;
-  if (repeated)
-    while (bytes.size() < 70000) bytes.append(reinterpret_cast<const char *>(data), size);
-  const std::string in =
-      fuzzsupport::WriteInput("in.dif", reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
-
+  const fuzzsupport::TextInput in = fuzzsupport::WriteTextInput("in.dif", data, size);
   int16_t filter = -1, format = -1;
   check(FormatLookup("DIF", &filter, &format) == 1, "format registered");
-  const int16_t r = DIF_ISFILETHISFORMAT(in.c_str(), format);
-  check(r == (LooksLikeDif(bytes) ? 1 : 0), "detection by the first two lines");
+  check(DIF_ISFILETHISFORMAT(in.path.c_str(), format) == (LooksLikeDif(in.bytes) ? 1 : 0),
+        "detection by the first two lines");
 
-  Sheet sheet;
-  if (Import(in, &sheet) && !repeated && int64_t(sheet.rows) * sheet.cols <= 20000) RoundTrip(sheet);
+  fuzzsupport::Sheet sheet;
+  if (!fuzzsupport::ImportOrFail(in.path, "DIF", &sheet, kReasons) || in.repeated ||
+      int64_t(sheet.rows) * sheet.cols > 20000)
+    return 0;
+  fuzzsupport::RoundTrip(sheet, "DIF", "out.dif", kReasons, [](const Cell &a, const Cell &b) {
+    if (a.type == CELL_TEXT)
+      check(b.type == CELL_TEXT && a.text == b.text, "the same text");
+    else
+      check(b.type == CELL_SHORT || b.type == CELL_DOUBLE, "a number stays a number");
+  });
   return 0;
 }

@@ -46,12 +46,7 @@ bool LooksLikeSylk(const std::string &s) {
   return true;
 }
 
-bool Import(const std::string &path, Sheet *sheet) {
-  int16_t code = 0;
-  if (fuzzsupport::Import(path, "SYLK", TXF_NOSTORE, sheet, &code)) return true;
-  check(code == 0 || code == 14 || code == 161, "a failed import names its reason");
-  return false;
-}
+constexpr std::initializer_list<int16_t> kReasons = {0, 14, 161};
 
 bool SameNumber(const Cell &a, const Cell &b) {
   if (a.flags & CELLF_BOOL) return (a.number > 0) == (b.number > 0);
@@ -59,25 +54,6 @@ bool SameNumber(const Cell &a, const Cell &b) {
   if (a.number == b.number) return true;
   // A date goes out as its day count and comes back with the offset added.
   return (a.flags & CELLF_DATE_MASK) && std::fabs(a.number - b.number) <= 1e-9 * std::fmax(1, std::fabs(a.number));
-}
-
-void RoundTrip(const Sheet &first) {
-  const std::string out = fuzzsupport::WorkDir() + "/out.slk";
-  check(fuzzsupport::Export(out, "SYLK", first.cells) == 0, "export of an imported sheet");
-  Sheet second;
-  check(Import(out, &second), "the export imports");
-  for (const auto &[at, a] : first.cells) {
-    if (a.type == CELL_EMPTY) continue;
-    auto it = second.cells.find(at);
-    check(it != second.cells.end(), "a cell at the same place");
-    const Cell &b = it->second;
-    if (a.type == CELL_TEXT) {
-      check(b.type == CELL_TEXT && a.text == b.text, "the same text");
-    } else if (std::isfinite(a.number)) {
-      check(b.type == CELL_SHORT || b.type == CELL_DOUBLE, "a number stays a number");
-      check(SameNumber(a, b), "the same number");
-    }
-  }
 }
 
 }  // namespace
@@ -88,19 +64,23 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  std::string bytes(reinterpret_cast<const char *>(data), size);
-  const bool repeated = size > 0 && data[size - 1] % 32 == 1;
-  if (repeated)
-    while (bytes.size() < 70000) bytes.append(reinterpret_cast<const char *>(data), size);
-  const std::string in =
-      fuzzsupport::WriteInput("in.slk", reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
-
+  const fuzzsupport::TextInput in = fuzzsupport::WriteTextInput("in.slk", data, size);
   int16_t filter = -1, format = -1;
   check(FormatLookup("SYLK", &filter, &format) == 1, "format registered");
-  const int16_t r = SYLK_ISFILETHISFORMAT(in.c_str(), format);
-  check(r == (LooksLikeSylk(bytes) ? 1 : 0), "detection by the first four lines");
+  check(SYLK_ISFILETHISFORMAT(in.path.c_str(), format) == (LooksLikeSylk(in.bytes) ? 1 : 0),
+        "detection by the first four lines");
 
   Sheet sheet;
-  if (Import(in, &sheet) && !repeated && int64_t(sheet.rows) * sheet.cols <= 20000) RoundTrip(sheet);
+  if (!fuzzsupport::ImportOrFail(in.path, "SYLK", &sheet, kReasons) || in.repeated ||
+      int64_t(sheet.rows) * sheet.cols > 20000)
+    return 0;
+  fuzzsupport::RoundTrip(sheet, "SYLK", "out.slk", kReasons, [](const Cell &a, const Cell &b) {
+    if (a.type == CELL_TEXT) {
+      check(b.type == CELL_TEXT && a.text == b.text, "the same text");
+    } else if (std::isfinite(a.number)) {
+      check(b.type == CELL_SHORT || b.type == CELL_DOUBLE, "a number stays a number");
+      check(SameNumber(a, b), "the same number");
+    }
+  });
   return 0;
 }
