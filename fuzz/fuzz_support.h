@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <utility>
@@ -186,6 +187,51 @@ inline int16_t Export(const std::string &path, const char *format, const Cells &
   TSYSCLEARERRORCODE();
   TFILECLOSE(w);
   return ErrorCode();
+}
+
+// The input of a text format's target: one input in 32 (by its last byte)
+// is repeated past 64 KiB, so that long lines and the line reader's
+// refills are reached; written to a file of that name.
+struct TextInput {
+  std::string bytes, path;
+  bool repeated = false;
+};
+inline TextInput WriteTextInput(const std::string &name, const uint8_t *data, size_t size) {
+  TextInput in;
+  in.bytes.assign(reinterpret_cast<const char *>(data), size);
+  in.repeated = size > 0 && data[size - 1] % 32 == 1;
+  if (in.repeated)
+    while (in.bytes.size() < 70000) in.bytes.append(reinterpret_cast<const char *>(data), size);
+  in.path = WriteInput(name, reinterpret_cast<const uint8_t *>(in.bytes.data()), in.bytes.size());
+  return in;
+}
+
+// Imports a file through Collect in no-store mode; a failed open must
+// name one of the codes (0: none reported).
+inline bool ImportOrFail(const std::string &path, const char *format, Sheet *sheet, std::initializer_list<int16_t> codes) {
+  int16_t code = 0;
+  if (Import(path, format, TXF_NOSTORE, sheet, &code)) return true;
+  bool named = false;
+  for (int16_t c : codes) named = named || c == code;
+  check(named, "a failed import names its reason");
+  return false;
+}
+
+// Exports an imported sheet with the format and imports it again: every
+// non-empty cell must come back at its place, alike by same(first, back).
+template <class Same>
+void RoundTrip(const Sheet &first, const char *format, const std::string &name, std::initializer_list<int16_t> codes,
+               Same same) {
+  const std::string out = WorkDir() + "/" + name;
+  check(Export(out, format, first.cells) == 0, "export of an imported sheet");
+  Sheet second;
+  check(ImportOrFail(out, format, &second, codes), "the export imports");
+  for (const auto &[at, a] : first.cells) {
+    if (a.type == CELL_EMPTY) continue;
+    auto it = second.cells.find(at);
+    check(it != second.cells.end(), "a cell at the same place");
+    same(a, it->second);
+  }
 }
 
 }  // namespace fuzzsupport

@@ -18,6 +18,8 @@ PKGS+=(python3-xlrd)
 # SheetJS (npm "xlsx", run by node) writes the Lotus WK1 samples.
 # SheetJS (npm "xlsx", run by node) writes the Lotus WK1 and WK3 samples;
 # LibreOffice reads WK3 through its WPS_Lotus_Calc filter (libwps).
+# SheetJS (npm "xlsx", run by node) writes the Lotus WK1 samples, and the
+# DIF and SYLK samples of tests/interop/difsylk.
 command -v node >/dev/null 2>&1 || PKGS+=(nodejs)
 command -v npm >/dev/null 2>&1 || PKGS+=(npm)
 missing=()
@@ -39,8 +41,8 @@ SHEETJS_DIR=${SHEETJS_DIR:-/opt/peer-oracles/node}
 if [ ! -f "$SHEETJS_DIR/node_modules/xlsx/package.json" ] && command -v npm >/dev/null 2>&1; then
   if mkdir -p "$SHEETJS_DIR" 2>/dev/null && [ -w "$SHEETJS_DIR" ]; then
     (cd "$SHEETJS_DIR" && npm install --no-audit --no-fund --no-package-lock --silent xlsx@0.18.5 >/dev/null) ||
-      echo "SheetJS not installed; the Lotus interop test that needs it will be skipped"
+      echo "SheetJS not installed; the interop tests that need it will be skipped"
   else
-    echo "cannot write $SHEETJS_DIR: SheetJS not installed; the Lotus interop test that needs it will be skipped"
+    echo "cannot write $SHEETJS_DIR: SheetJS not installed; the interop tests that need it will be skipped"
   fi
 fi

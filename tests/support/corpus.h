@@ -1,14 +1,18 @@
-// The shared sample corpus for corpus tests: its folder (the environment
-// variable TX26_CORPUS, else ../shared/corpus beside the source tree, found
-// from TX26_TEST_DATA = <source>/tests/data) and the sample files of one of
-// its subfolders.
+// The sample corpus of real files from other projects, for the corpus
+// tests: the folder comes from the environment variable TX26_CORPUS, by
+// default ../shared/corpus beside the source tree (found from
+// TX26_TEST_DATA, which is <source>/tests/data). A test skips with a
+// message when its folder is missing or empty.
 #pragma once
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "tests/support/sheet_test.h"
 
 namespace testcorpus {
 
@@ -34,5 +38,22 @@ inline std::vector<std::string> Files(const std::string &dir, const std::string 
   std::sort(files.begin(), files.end());
   return files;
 }
+
+// A test of one kind's samples, on the sheet fixture; skipped with a
+// message when the folder holds none.
+class CorpusTest : public sheettest::ToolkitTest {
+ protected:
+  virtual const char *family() const = 0;
+  void SetUp() override {
+    ToolkitTest::SetUp();
+    dir_ = Dir(family());
+    files_ = Files(dir_);
+    if (files_.empty()) GTEST_SKIP() << "no corpus at " << dir_ << " (set TX26_CORPUS to the corpus folder)";
+  }
+  std::string CorpusPath(const std::string &name) const { return dir_ + "/" + name; }
+
+  std::string dir_;
+  std::vector<std::string> files_;
+};
 
 }  // namespace testcorpus

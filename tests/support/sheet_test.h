@@ -148,6 +148,26 @@ inline Cell CellAt(FILECTX *h, int32_t row, int16_t col) {
   return cell;
 }
 
+// What a test expects of one cell: the value counts for shorts and doubles.
+struct Want {
+  int16_t type;
+  double value;
+  int16_t width, decimals;
+  uint32_t flags;
+};
+inline void ExpectCell(const Cell &got, const Want &want, const std::string &where) {
+  EXPECT_EQ(got.type, want.type) << where;
+  EXPECT_EQ(got.width, want.width) << where;
+  EXPECT_EQ(got.decimals, want.decimals) << where;
+  EXPECT_EQ(got.flags, want.flags) << where;
+  if (want.type == CELL_SHORT) {
+    EXPECT_EQ(got.ivalue, want.value) << where;
+  }
+  if (want.type == CELL_DOUBLE) {
+    EXPECT_DOUBLE_EQ(got.dvalue, want.value) << where;
+  }
+}
+
 struct Sheet {
   int16_t result = 0;  // of the open call
   int16_t error = 0;   // the error code after it
@@ -163,6 +183,12 @@ struct Sheet {
     return out;
   }
 };
+
+// The texts of the first rows of a sheet, row by row.
+inline void ExpectRows(const Sheet &sheet, const std::vector<std::vector<std::string>> &rows, const std::string &what) {
+  ASSERT_GE(sheet.rows, int32_t(rows.size())) << what;
+  for (size_t r = 0; r < rows.size(); ++r) EXPECT_EQ(sheet.texts(int32_t(r)), rows[r]) << what << " row " << r;
+}
 
 // Every cell of the active size of an open file, through the cursor.
 inline void ReadCells(FILECTX *h, Sheet *sheet) {
@@ -278,6 +304,26 @@ class ToolkitTest : public ::testing::Test {
   }
   Sheet Read(const char *format, const Bytes &bytes, uint32_t flags = 0, const std::string &name = "in.dat") {
     return Read(format, std::string(bytes.begin(), bytes.end()), flags, name);
+  }
+
+  // The format a guess names for the file, or "" when none is found.
+  static std::string GuessedFormat(const std::string &path) {
+    char format[32] = "";
+    TSYSCLEARERRORCODE();
+    if (TSYSGUESSFILEFORMAT(path.c_str(), format, sizeof format) != 1) return "";
+    return format;
+  }
+
+  // Writes the cells with the named format to path; the error code after
+  // the close (0 when the export succeeded).
+  static int16_t WriteError(const std::string &path, const char *format, const std::vector<Out> &cells) {
+    FILECTX *h = nullptr;
+    if (!TFILEOPENWRITE(&h, path.c_str(), format, 0)) return ErrorCode();
+    for (const Out &o : cells) SetCell(h, o);
+    TFILESETCURSOR(h, 0, 0, 0);
+    TSYSCLEARERRORCODE();
+    TFILECLOSE(h);
+    return ErrorCode();
   }
 
   // Writes the cells with the named format, expecting success; returns the

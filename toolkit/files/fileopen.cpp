@@ -200,6 +200,10 @@ int16_t FileOpen(FILECTX **out, const char *name, int16_t filter, int16_t format
     TFILESETCURSOR(ctx, 0, 0, 0);
     return result;
   }
+  // A failed import always names its reason: where a filter has none of
+  // its own (a file that ends before its end mark), the data are corrupt.
+  // An abort by the application is no failure of the file.
+  if (ctx->iAbort == 0 && SysErrorCodeIsClear()) SysReportError(TX26_ERR_DATA_CORRUPT);
   // The import failed: the application saw the open, so it sees the close,
   // but nothing is written back.
   FileNotifyCallback(ctx, TXE_CLOSE, reinterpret_cast<intptr_t>(ctx));

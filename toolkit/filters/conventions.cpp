@@ -41,6 +41,12 @@ bool FilterJob::open(uint32_t mode) {
   return data_->ok();
 }
 
+bool FilterJob::open_export(bool format_ok, uint32_t mode) {
+  if (!ok()) return false;
+  if (!format_ok) return SysReportError(TX26_ERR_FORMAT_INDEX) != 0;
+  return open(mode);
+}
+
 FilterBlock::FilterBlock(size_t size) : p_(nullptr) {
   if (size == 0) return;  // nothing asked for (a job without a context)
   if (size <= 0xFFFF) p_ = COREALLOCPTR(uint16_t(size), 0, nullptr, 0);

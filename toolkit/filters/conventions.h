@@ -90,6 +90,10 @@ class FilterJob {
   // Opens the context's data file with the mode (kTextRead ...); false
   // after reporting TX26_ERR_FILE_OPEN.
   bool open(uint32_t mode);
+  // The start of an export: a format that is not one of the filter's
+  // (format_ok false) is refused with TX26_ERR_FORMAT_INDEX before the
+  // target is touched; then open(mode).
+  bool open_export(bool format_ok, uint32_t mode);
 
   FILECTX *ctx() const { return ctx_; }
   CELLREC *cell() const { return cell_.as<CELLREC>(); }
@@ -112,6 +116,19 @@ inline void FilterClearCell(CELLREC *cell, int32_t row = 0, int16_t col = 0) {
   std::memset(cell, 0, sizeof(CELLREC));
   cell->lRow = row;
   cell->iCol = col;
+}
+
+// Hands a cell of an import to FileStoreCell and tells whether it was
+// kept: false when the store refused it, because it lies outside the
+// grid's limits (TX26_ERR_LIMIT_EXCEEDED) or the pool has no room for it
+// (TX26_ERR_MEMORY); the store has then reported the reason and aborted the
+// file, and the import ends with 0 rather than succeed without the cell.
+// In no-store mode the store gives the callback's answer, which is no
+// refusal.
+inline bool FilterKeepCell(FILECTX *ctx, const CELLREC *cell) {
+  const bool inside = uint32_t(cell->lRow) < uint32_t(TX_MAX_ROWS) && uint16_t(cell->iCol) < uint16_t(TX_MAX_COLS);
+  const int16_t kept = FileStoreCell(ctx, cell);
+  return inside && (kept || (ctx->dwFlags & TXF_NOSTORE));
 }
 
 enum class FilterStep { Next, Stop };

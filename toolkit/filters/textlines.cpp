@@ -7,8 +7,10 @@
 
 static_assert(kTextLineChunk <= 0xFFFF, "COREALLOCPTR takes a 16-bit size");
 
-TextLineReader::TextLineReader(BFILE *file)
-    : file_(file), buf_(static_cast<char *>(COREALLOCPTR(uint16_t(kTextLineChunk), 0, nullptr, 0))) {
+TextLineReader::TextLineReader(BFILE *file, LineEnds ends)
+    : file_(file),
+      buf_(static_cast<char *>(COREALLOCPTR(uint16_t(kTextLineChunk), 0, nullptr, 0))),
+      cr_ends_(ends == kCrEndsLine) {
   if (!buf_) SysReportError(TX26_ERR_MEMORY);
 }
 
@@ -61,6 +63,22 @@ bool TextLineReader::next_piece(const char **data, size_t *len) {
     const char *lf = lf_at < len_ ? buf_ + lf_at : nullptr;
     size_t scan = lf ? size_t(lf - p) : avail;
     const char *nul = nul_at < lf_at ? buf_ + nul_at : nullptr;
+    if (cr_ends_) {
+      const char *cr = static_cast<const char *>(std::memchr(p, '\r', nul ? size_t(nul - p) : scan));
+      if (cr) {
+        if (cr > p) {
+          *data = p;
+          *len = size_t(cr - p);
+          pos_ += *len;
+          return true;
+        }
+        // At the CR: a LF right after it belongs to the same end.
+        if (avail < 2 && !eof_ && fill()) continue;
+        pos_ += (len_ - pos_ >= 2 && buf_[pos_ + 1] == '\n') ? 2 : 1;
+        in_line_ = false;
+        return false;
+      }
+    }
     if (nul || lf) {
       size_t stop = (nul ? size_t(nul - p) : scan) + 1;  // the line and its end
       size_t n = stop - 1;
@@ -118,4 +136,8 @@ int64_t TextLineReader::read_line(char *buf, size_t size) {
   }
   if (size > 0) buf[kept] = '\0';
   return total;
+}
+
+int16_t TextImportResult(const TextLineReader &in, int16_t result) {
+  return in.failed() ? SysReportError(TX26_ERR_DATA_CORRUPT) : result;
 }

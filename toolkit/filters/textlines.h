@@ -3,7 +3,10 @@
 //
 // A line ends at LF, at CR LF or at a NUL byte, the same ends as those of
 // W_FILEREADLINE; the end is not part of the line, and a CR that no LF
-// follows belongs to the line. The last line needs no end. Unlike
+// follows belongs to the line (unless the reader is made with
+// kCrEndsLine: then a CR alone ends a line too, for formats whose lines
+// never hold one and whose files may come with CR line ends, such as the
+// SYLK files of Excel for the Macintosh). The last line needs no end. Unlike
 // W_FILEREADLINE, a long line is never split into several: it is handed
 // out in pieces of one line (next_piece), or kept up to a bound with the
 // rest skipped (read_line), so memory stays one buffer whatever the length
@@ -20,9 +23,10 @@ constexpr size_t kTextLineChunk = 32768;
 
 class TextLineReader {
  public:
+  enum LineEnds { kLfEndsLine, kCrEndsLine };
   // Reads from the file's current position. A failed allocation of the
   // buffer reports TX26_ERR_MEMORY; test ok() after.
-  explicit TextLineReader(BFILE *file);
+  explicit TextLineReader(BFILE *file, LineEnds ends = kLfEndsLine);
   ~TextLineReader();
   TextLineReader(const TextLineReader &) = delete;
   TextLineReader &operator=(const TextLineReader &) = delete;
@@ -64,4 +68,9 @@ class TextLineReader {
   bool in_line_ = false;
   bool eof_ = false;
   bool failed_ = false;
+  const bool cr_ends_;
 };
+
+// The result of an import that read its lines from in: a failed read is
+// not the end of the file, so it fails the import (TX26_ERR_DATA_CORRUPT).
+int16_t TextImportResult(const TextLineReader &in, int16_t result);

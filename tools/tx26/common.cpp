@@ -55,6 +55,7 @@ const ExtensionRow kExtensions[] = {
     {".wk3", "WK3"}, {".wk4", "WK4"}, {".dbf", "DBF3PLUS"},
     // Excel 2.x to 4.0 share .xls; on reading the first record decides.
     {".xls", "XLS4"},
+    {".dif", "DIF"}, {".slk", "SYLK"},
 };
 
 }  // namespace

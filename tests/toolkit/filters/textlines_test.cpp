@@ -15,14 +15,16 @@
 namespace {
 
 // The plain rule: a line ends at LF, CR LF or NUL; the last needs no end.
-std::vector<std::string> ModelLines(const std::string &s) {
+// With cr_ends, a CR alone ends a line too.
+std::vector<std::string> ModelLines(const std::string &s, bool cr_ends = false) {
   std::vector<std::string> out;
   size_t i = 0;
   while (i < s.size()) {
     size_t j = i;
-    while (j < s.size() && s[j] != '\n' && s[j] != '\0') ++j;
+    while (j < s.size() && s[j] != '\n' && s[j] != '\0' && !(cr_ends && s[j] == '\r')) ++j;
     std::string line = s.substr(i, j - i);
     if (j < s.size() && s[j] == '\n' && !line.empty() && line.back() == '\r') line.pop_back();
+    if (j + 1 < s.size() && s[j] == '\r' && s[j + 1] == '\n') ++j;
     out.push_back(line);
     i = j + 1;
   }
@@ -48,11 +50,12 @@ class TextLines : public ::testing::Test {
     return b;
   }
   // The lines as the pieces give them.
-  std::vector<std::string> Pieces(const std::string &content) {
+  std::vector<std::string> Pieces(const std::string &content,
+                                  TextLineReader::LineEnds ends = TextLineReader::kLfEndsLine) {
     BFILE *b = Open(content);
     std::vector<std::string> out;
     {
-      TextLineReader r(b);
+      TextLineReader r(b, ends);
       EXPECT_TRUE(r.ok());
       while (r.next_line()) {
         std::string line;
@@ -96,6 +99,19 @@ TEST_F(TextLines, PiecesAcrossRefills) {
   s += std::string(3 * kTextLineChunk, '\0') + "a\r\nb";
   s += std::string(100000, 'z');  // a last line without an end
   EXPECT_EQ(Pieces(s), ModelLines(s));
+  EXPECT_EQ(Pieces(s, TextLineReader::kCrEndsLine), ModelLines(s, true));
+}
+
+TEST_F(TextLines, ACrAloneEndsALineWhenAsked) {
+  const std::string cases[] = {"a\rb\r\nc\nd", "x\r", "x\r\r\n", "\r\r", std::string("a\0b\r", 5)};
+  for (const std::string &c : cases) {
+    EXPECT_EQ(Pieces(c, TextLineReader::kCrEndsLine), ModelLines(c, true)) << c;
+  }
+  EXPECT_EQ(Pieces("ID\rP;PGeneral\r\nE", TextLineReader::kCrEndsLine),
+            (std::vector<std::string>{"ID", "P;PGeneral", "E"}));
+  // CR LF split by a refill is one end.
+  const std::string s = std::string(kTextLineChunk - 1, 'x') + "\r\ny";
+  EXPECT_EQ(Pieces(s, TextLineReader::kCrEndsLine), (std::vector<std::string>{std::string(kTextLineChunk - 1, 'x'), "y"}));
 }
 
 TEST_F(TextLines, WholeLinesAreKeptUpToABound) {

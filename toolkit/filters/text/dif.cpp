@@ -1,8 +1,23 @@
-// Data Interchange Format files.
-// Registration and entry points; import and export are not built yet.
+// Data Interchange Format files: a header of named items (a topic line, a
+// vector-and-value line, a string line each), then the data, in which each
+// row begins with a BOT marker and each value is a pair of lines (type
+// indicator and number text, then a string line). A number's display form
+// comes from the look of its text on import; the export writes each value
+// in the text form its display form calls for.
+//
+// Lines are read whole, whatever their length (the export writes string
+// lines of up to 1,024 characters); each text kept is cut to the 511
+// characters a cell holds.
+#include <cmath>
+#include <cstring>
 #include <iterator>
 
+#include "toolkit/filters/conventions.h"
 #include "toolkit/filters/registration.h"
+#include "toolkit/filters/textlines.h"
+#include "toolkit/storage/portable.h"
+#include "toolkit/system/system.h"
+#include "tx26/core.h"
 #include "tx26/filters.h"
 
 namespace {
@@ -14,27 +29,386 @@ const FilterRegistration kRegistration = {
     .name = "DIF",
     .description = "Data Interchange Format",
     .capabilities = 0x1A8,
-    .work_area_size = 68,
+    .work_area_size = 68,  // registered, though this filter needs none
     .formats = kFormats,
     .format_count = int16_t(std::size(kFormats)),
 };
 FilterIndices g_indices;
 
+// Each part of a pair line (before and after its first comma), and a
+// topic line: 511 characters.
+constexpr size_t kPartSize = TX_CELL_TEXT;
+// The bytes of a string line kept: a quoted text of 511 characters with
+// every character a doubled quote, and its quotes.
+constexpr size_t kStringKeep = 2 * (TX_CELL_TEXT - 1) + 2;
+// Detection reads the first two lines with this bound.
+constexpr size_t kProbeLine = 64;
+
+// ---- import -------------------------------------------------------------
+
+// The lines of one header item or data value.
+struct Lines {
+  char before[kPartSize];  // the pair line up to its first comma
+  char after[kPartSize];   // and after it
+  bool comma;
+  size_t length;           // of the pair line
+  char text[kStringKeep + 1];  // the topic or string line
+  size_t text_length;
+};
+static_assert(sizeof(Lines) <= 0xFFFF, "one block");
+
+// Reads the next line split at its first comma, each part cut to 511
+// characters. False at the end of the input.
+bool ReadPair(TextLineReader &in, Lines *l) {
+  l->before[0] = l->after[0] = '\0';
+  l->comma = false;
+  l->length = 0;
+  if (!in.next_line()) return false;
+  size_t nb = 0, na = 0;
+  const char *p;
+  size_t n;
+  while (in.next_piece(&p, &n)) {
+    l->length += n;
+    for (size_t i = 0; i < n; ++i) {
+      if (!l->comma) {
+        if (p[i] == ',') {
+          l->comma = true;
+        } else if (nb < kPartSize - 1) {
+          l->before[nb++] = p[i];
+        }
+      } else if (na < kPartSize - 1) {
+        l->after[na++] = p[i];
+      }
+    }
+  }
+  l->before[nb] = '\0';
+  l->after[na] = '\0';
+  return true;
+}
+
+// Reads the next line into l->text (its first kStringKeep bytes) and its
+// full length into l->text_length. False at the end of the input.
+bool ReadText(TextLineReader &in, Lines *l) {
+  const int64_t n = in.read_line(l->text, sizeof l->text);
+  l->text_length = n < 0 ? 0 : size_t(n);
+  return n >= 0;
+}
+
+bool Has(const char *s, char c) { return std::strchr(s, c) != nullptr; }
+
+// The text of a string line: a leading quote and the quote that matches
+// it at the end are removed, and within quotes a doubled quote stands for
+// one (the export doubles them); cut to 511 characters.
+void StringText(const Lines &l, char *out) {
+  const size_t kept = std::strlen(l.text);
+  const bool quoted = l.text[0] == '"';
+  size_t from = 0, to = kept;
+  if (quoted) {
+    from = 1;
+    // The closing quote is the line's last character, when all of it was kept.
+    if (kept == l.text_length && kept >= 2 && l.text[kept - 1] == '"') to = kept - 1;
+  }
+  size_t n = 0;
+  for (size_t i = from; i < to && n < TX_CELL_TEXT - 1; ++i) {
+    out[n++] = l.text[i];
+    if (quoted && l.text[i] == '"' && i + 1 < to && l.text[i + 1] == '"') ++i;
+  }
+  out[n] = '\0';
+}
+
+class Importer {
+ public:
+  Importer(FILECTX *ctx, CELLREC *cell, Lines *lines) : ctx_(ctx), cell_(cell), l_(*lines) {}
+
+  int16_t run(TextLineReader &in) {
+    int16_t r = header(in);
+    if (r != 1) return r;
+    return data(in);
+  }
+
+ private:
+  // Header items up to DATA: 1, or 0 at a line missing or empty or a pair
+  // line without a comma (TX26_ERR_DATA_CORRUPT).
+  int16_t header(TextLineReader &in) {
+    for (;;) {
+      if (!ReadText(in, &l_) || l_.text_length == 0) return 0;
+      char topic[kPartSize];
+      W_STRMEMCPY(topic, l_.text, sizeof topic);
+      if (!ReadPair(in, &l_) || l_.length == 0) return 0;
+      const bool comma = l_.comma;
+      if (!ReadText(in, &l_) || l_.text_length == 0) return 0;
+      if (!comma) return SysReportError(TX26_ERR_DATA_CORRUPT);
+      if (W_STREQI(topic, "DATA")) return 1;
+    }
+  }
+
+  // The values up to EOD: 1 there, 0 when the data ends before it, the
+  // abort result after an abort.
+  int16_t data(TextLineReader &in) {
+    for (;;) {
+      if (FilterAborted(ctx_)) return FilterAbortResult(ctx_);
+      FilterClearCell(cell_);
+      if (!ReadPair(in, &l_) || l_.length == 0) return 0;
+      if (!l_.comma) return SysReportError(TX26_ERR_DATA_CORRUPT);
+      if (!ReadText(in, &l_) || l_.text_length == 0) return 0;
+      switch (W_ATOI(l_.before)) {
+        case -1:
+          if (W_STREQ(l_.text, "BOT")) {
+            ++row_;
+            col_ = -1;
+          } else if (W_STREQ(l_.text, "EOD")) {
+            return 1;
+          }
+          break;
+        case 0:
+          ++col_;
+          number();
+          if (!store()) return 0;
+          break;
+        case 1:
+          ++col_;
+          string();
+          if (!store()) return 0;
+          break;
+        default:
+          break;
+      }
+    }
+  }
+
+  // A value before the first BOT (row -1) or beyond the last column is
+  // refused by the store, which ends the import.
+  bool store() {
+    cell_->lRow = row_;
+    cell_->iCol = int16_t(col_ < 0x7FFF ? col_ : 0x7FFF);
+    return FilterKeepCell(ctx_, cell_);
+  }
+
+  // A number value: its kind from the value indicator (the string line)
+  // and the look of the number text.
+  void number() {
+    CELLREC &c = *cell_;
+    char n[kPartSize];
+    W_STRMEMCPY(n, l_.after, sizeof n);
+    const char *v = l_.text;
+    c.iType = CELL_SHORT;
+    c.dwFlags = CELLF_LEFT;
+    if (W_STREQI(v, "TRUE") || W_STREQI(v, "FALSE")) {
+      c.dwFlags |= CELLF_BOOL;
+    } else if (W_STREQI(v, "ERROR")) {
+      c.dwFlags |= CELLF_ERROR;
+    } else if (W_STREQI(v, "NA")) {
+      c.iType = CELL_EMPTY;
+      c.dwFlags |= CELLF_ERROR;
+    }
+    if (Has(n, '$')) {
+      c.dwFlags |= CELLF_CURRENCY;
+    } else if (Has(n, 'E') || Has(n, 'e')) {
+      c.dwFlags |= CELLF_SCIENTIFIC;
+      c.iType = CELL_DOUBLE;
+    } else if (Has(n, ',')) {
+      c.dwFlags |= CELLF_THOUSANDS;
+    } else if (Has(n, '%')) {
+      c.dwFlags |= CELLF_PERCENT;
+      c.iType = CELL_DOUBLE;
+    } else if (Has(n, '/') && Has(n, ':')) {
+      c.dwFlags |= CELLF_DATETIME;
+      c.iType = CELL_DOUBLE;
+    } else if (Has(n, '/')) {
+      c.dwFlags |= CELLF_DATE_MDY;
+      c.iType = CELL_DOUBLE;
+    } else if (Has(n, ':')) {
+      c.dwFlags |= CELLF_TIME_HMS;
+      c.iType = CELL_DOUBLE;
+    }
+    const char *point = std::strchr(n, '.');
+    if (point) {
+      c.dwFlags |= CELLF_FIXED;
+      c.iType = CELL_DOUBLE;
+    } else if (W_STREQI(v, "V")) {
+      c.dwFlags |= CELLF_GENERAL;
+    }
+    c.iWidth = c.iType == CELL_SHORT ? 7 : c.iType == CELL_DOUBLE ? 9 : 0;
+    c.iDecimals = c.iType == CELL_DOUBLE ? int16_t(point ? std::strlen(point + 1) : 2) : 0;
+
+    double value = 0;
+    const uint32_t f = c.dwFlags;
+    if (f & CELLF_SCIENTIFIC) {
+      NumParsePlain(&value, n);
+    } else if (f & CELLF_CURRENCY) {
+      NumParseCurrency(&value, n);
+    } else if (f & CELLF_THOUSANDS) {
+      NumParseGrouped(&value, n);
+    } else if (f & CELLF_PERCENT) {
+      NumParsePercent(&value, n);
+      value /= 100;
+    } else if (!CellIsDateTime(f)) {
+      W_ATOF(n, &value);
+    } else if (f & CELLF_DATETIME) {
+      ParseDateTime(&value, n);
+    } else if (f & CELLF_DATE_MDY) {
+      ParseDate(&value, n);
+    } else {
+      ParseTime(&value, n);
+    }
+    if (c.iType == CELL_DOUBLE) {
+      c.dValue = value;
+    } else if (c.iType == CELL_SHORT) {
+      if (value > 32767 || value < -32768) {
+        c.iType = CELL_DOUBLE;
+        c.dValue = value;
+      } else {
+        c.iValue = int16_t(std::trunc(value));
+      }
+    }
+  }
+
+  void string() {
+    CELLREC &c = *cell_;
+    c.iType = CELL_TEXT;
+    const size_t shown = l_.text_length < TX_CELL_TEXT - 1 ? l_.text_length : TX_CELL_TEXT - 1;
+    c.iWidth = int16_t(shown + 1);
+    StringText(l_, c.szText);
+  }
+
+  FILECTX *ctx_;
+  CELLREC *cell_;
+  Lines &l_;
+  int32_t row_ = -1;
+  int32_t col_ = -1;
+};
+
+// ---- export -------------------------------------------------------------
+
+// The number text of a short or double cell, and the date and time text
+// of a double in a date or time form, are the cell's text form. A double
+// in the truth form is written as its number (only a short one is TRUE or
+// FALSE in the file).
+class NumberText {
+ public:
+  NumberText() { std::memset(&shown_, 0, sizeof shown_); }
+  const char *of(const CELLREC &c) {
+    shown_.iType = c.iType;
+    shown_.iDecimals = c.iDecimals;
+    shown_.dwFlags = c.dwFlags & ~CELLF_BOOL;
+    shown_.iValue = c.iValue;
+    shown_.dValue = c.dValue;
+    if (!CellGetAsString(&shown_, text_, sizeof text_)) text_[0] = '\0';
+    return text_;
+  }
+
+ private:
+  CELLREC shown_;
+  char text_[1024];
+};
+
+void PutLine(FilterOutput &out, const char *text) {
+  out.put(text);
+  out.put("\r\n", 2);
+}
+
+// The two lines of one cell.
+void PutCell(FilterOutput &out, NumberText &number, const CELLREC &c) {
+  switch (c.iType) {
+    case CELL_SHORT:
+      if (c.dwFlags & CELLF_BOOL) {
+        PutLine(out, c.iValue ? "0,1" : "0,0");
+        PutLine(out, c.iValue ? "TRUE" : "FALSE");
+        return;
+      }
+      [[fallthrough]];
+    case CELL_DOUBLE:
+      out.put("0,", 2);
+      PutLine(out, number.of(c));
+      PutLine(out, "V");
+      return;
+    case CELL_TEXT:
+      PutLine(out, "1,0");
+      out.put_byte('"');
+      for (const char *s = c.szText, *q; *s; s = q + 1) {
+        q = std::strchr(s, '"');
+        if (!q) {
+          out.put(s);
+          break;
+        }
+        out.put(s, size_t(q + 1 - s));
+        out.put_byte('"');
+      }
+      PutLine(out, "\"");
+      return;
+    default:  // empty
+      PutLine(out, "1,0");
+      PutLine(out, "\"\"");
+      return;
+  }
+}
+
 }  // namespace
 
 extern "C" {
 
-TX26_API int16_t DIF_INITFILTER(int16_t mode) {
-  return FilterInitFromTable(mode, kRegistration, g_indices);
-}
+TX26_API int16_t DIF_INITFILTER(int16_t mode) { return FilterInitFromTable(mode, kRegistration, g_indices); }
 
-// Until the reader exists no file is taken for one of these formats.
-TX26_API int16_t DIF_ISFILETHISFORMAT(const char *, int16_t) { return 0; }
+TX26_API int16_t DIF_ISFILETHISFORMAT(const char *name, int16_t format) {
+  FilterProbe probe(name);
+  if (!probe.ok()) return 0;
+  if (g_indices.variant(format) != 0) return 0;
+  TextLineReader lines(probe.file());
+  if (!lines.ok()) return 0;
+  char line[kProbeLine];
+  if (lines.read_line(line, sizeof line) < 0 || !W_STREQI(line, "TABLE")) return 0;
+  if (lines.read_line(line, sizeof line) < 0) return 0;
+  return line[0] == '0' ? 1 : 0;
+}
 
 TX26_API int32_t DIF_GETFILECAPS(int16_t, int16_t, int16_t) { return -1; }
 
-TX26_API int16_t DIF_IMPORTFILE(FILECTX *) { return FilterNotBuilt(); }
+TX26_API int16_t DIF_IMPORTFILE(FILECTX *ctx) {
+  FilterJob job(ctx);
+  if (!job.ok() || !job.open(kTextRead)) return 0;
+  FilterBlock lines(sizeof(Lines));
+  TextLineReader in(job.file());
+  if (!lines.ok() || !in.ok()) return 0;
+  FileSetAllColAttributes(ctx, CELL_TEXT, 10, 0, CELLF_LEFT, nullptr);
+  Importer importer(ctx, job.cell(), lines.as<Lines>());
+  return TextImportResult(in, importer.run(in));
+}
 
-TX26_API int16_t DIF_EXPORTFILE(FILECTX *) { return FilterNotBuilt(); }
+TX26_API int16_t DIF_EXPORTFILE(FILECTX *ctx) {
+  FilterJob job(ctx);
+  if (!job.ok() || !job.open_export(g_indices.variant(ctx->iFormat) == 0, kTextWrite)) return 0;
+  FilterOutput out(job.file(), 8192);
+  if (!out.ok()) return 0;
+  const int32_t rows = ctx->lActiveRows;
+  char line[64];
+  for (const char *s : {"TABLE", "0,1", "\"Tabulex\"", "VECTORS"}) PutLine(out, s);
+  StrFormat(line, sizeof line, "0,%u", unsigned(ctx->wActiveCols));
+  PutLine(out, line);
+  for (const char *s : {"\"\"", "TUPLES"}) PutLine(out, s);
+  StrFormat(line, sizeof line, "0,%ld", long(rows));
+  PutLine(out, line);
+  for (const char *s : {"\"\"", "DATA", "0,0", "\"\""}) PutLine(out, s);
+  // Each row begins with BOT, whether or not any of its cells is fetched.
+  auto bot = [&] {
+    PutLine(out, "-1,0");
+    PutLine(out, "BOT");
+  };
+  if (rows > 0) bot();
+  NumberText number;
+  const int16_t result = FilterExportCells(
+      ctx, job.cell(),
+      [&](const CELLREC &c) {
+        PutCell(out, number, c);
+        return out.failed() ? FilterStep::Stop : FilterStep::Next;
+      },
+      [&](int32_t row) {
+        if (row + 1 < rows) bot();
+        return out.failed() ? FilterStep::Stop : FilterStep::Next;
+      });
+  return FilterFinishExport(ctx, out, result, [&] {
+    PutLine(out, "-1,0");
+    PutLine(out, "EOD");
+  });
+}
 
 }  // extern "C"
