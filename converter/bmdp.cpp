@@ -289,8 +289,15 @@ int GetBMDPVarName(TextFile *f, int index, int count, std::string &name, std::st
 
 int GetBMDPFileInfo(TextFile *f, int count, int option) {
   option = ClampOption(option);
-  if (SetVarNameLocation(f) < 0) return RESULT_SEEK_FAILED;
   if (ExceedsVarLimit(count)) return RESULT_FAILED;
+  // The statement is looked for after the names, read as the name pass
+  // reads them: a names line that begins with "(" (a name such as "(A)")
+  // is no statement.
+  std::string name;
+  for (int i = 0; i < count; ++i) {
+    int r = GetBMDPVarName(f, i, count, name, nullptr);
+    if (r < 0) return r;
+  }
   InitColumnFormats(count);
   FreeBmdpLayout();
   StatementParser parser(count);

@@ -419,6 +419,21 @@ TEST_F(BmdpWriter, NoTargetLeftAfterAFailure) {
   EXPECT_EQ(MessageBuffer, "Error: open file \"" + dir_ / "missing/out.por" + "\" for output fail. (errno=2)");
 }
 
+TEST_F(BmdpWriter, NamesThatLookLikeAStatement) {
+  // The eleventh name begins a names line with "(": the statement is the
+  // one after the names.
+  std::string title, data;
+  for (int i = 1; i <= 11; ++i) {
+    title += (i == 11 ? "(A4)" : "V" + std::to_string(i)) + "\r\n";
+    data += std::to_string(i) + " ";
+  }
+  ASSERT_EQ(Write(title, data + "\r\n"), 1) << MessageBuffer;
+  vtest::SourceRead r = vtest::ReadSource(FMT_BMDP, vtest::ReadFile(dir_ / "out.por"));
+  ASSERT_EQ(r.result, 1) << MessageBuffer;
+  EXPECT_EQ(r.names[10], "(A4)");
+  EXPECT_EQ(r.cells[10], "1:11");
+}
+
 TEST_F(BmdpWriter, HeaderNameReadersAccept) {
   // Bytes of the target's name that the header cannot hold become "_".
   ASSERT_EQ(Write("A\r\n", "1\r\n", "caf\xC3\xA9.por"), 1) << MessageBuffer;
