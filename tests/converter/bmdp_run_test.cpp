@@ -3,8 +3,6 @@
 // conversion.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <cstdlib>
 
@@ -14,21 +12,7 @@ using vtest::RunVantimex;
 
 namespace {
 
-std::string TestData(const std::string &name) {
-  const char *data = std::getenv("TX26_TEST_DATA");
-  return std::string(data ? data : "tests/data") + "/converter/bmdp/" + name;
-}
-
-std::vector<std::string> Entries(const std::string &dir) {
-  std::vector<std::string> names;
-  if (DIR *d = opendir(dir.c_str())) {
-    while (dirent *e = readdir(d))
-      if (e->d_name[0] != '.') names.push_back(e->d_name);
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
+std::string TestData(const std::string &name) { return vtest::TestDataPath("converter/bmdp/" + name); }
 
 }  // namespace
 
@@ -88,6 +72,6 @@ TEST(BmdpRun, FailedConversionsLeaveNothingBehind) {
     EXPECT_EQ(r.module_out,
               "ERROR - Both alpha-numeric data and numeric data are not allowed in the\nsame column  (at column = "
               "2).\n");
-    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"_module.out", "bad.da", "bad.ti"}));
+    EXPECT_EQ(vtest::DirectoryEntries(dir.path()), (std::vector<std::string>{"_module.out", "bad.da", "bad.ti"}));
   }
 }

@@ -78,10 +78,7 @@ std::string Formats(int count) {
   return s;
 }
 
-std::string TestData(const std::string &name) {
-  const char *data = std::getenv("TX26_TEST_DATA");
-  return std::string(data ? data : "tests/data") + "/converter/bmdp/" + name;
-}
+std::string TestData(const std::string &name) { return vtest::TestDataPath("converter/bmdp/" + name); }
 
 }  // namespace
 

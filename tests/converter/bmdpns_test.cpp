@@ -2,8 +2,6 @@
 // the writer's sections and line breaking, and the mended faults.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <cstdlib>
 
@@ -21,10 +19,7 @@ namespace {
 using Cells = std::vector<std::string>;
 using Names = std::vector<std::string>;
 
-std::string TestData(const std::string &name) {
-  const char *data = std::getenv("TX26_TEST_DATA");
-  return std::string(data ? data : "tests/data") + "/converter/bmdp/" + name;
-}
+std::string TestData(const std::string &name) { return vtest::TestDataPath("converter/bmdp/" + name); }
 
 // A New System file with these /VA lines and /DA text (LF line ends; the
 // reader takes CR LF alike).
@@ -34,17 +29,6 @@ std::string Ns(const std::string &names, const std::string &data) {
 }
 
 vtest::SourceRead ReadNs(const std::string &bytes) { return vtest::ReadSource(FMT_BMDPNS, bytes); }
-
-std::vector<std::string> DirectoryEntries(const std::string &dir) {
-  std::vector<std::string> names;
-  if (DIR *d = opendir(dir.c_str())) {
-    while (dirent *e = readdir(d))
-      if (e->d_name[0] != '.') names.push_back(e->d_name);
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 }  // namespace
 
@@ -179,7 +163,7 @@ TEST_F(BmdpnsWriter, NoTargetOrScratchFileLeftAfterAFailure) {
     vtest::FailingSource source(RESULT_READ_ERROR, "", "*Error in fgetc() at GetVantrixDataCell().");
     EXPECT_EQ(WritePair("A\r\nB\r\n", "1 2\r\n"), RESULT_READ_ERROR);
     EXPECT_EQ(MessageBuffer, "*Error in fgetc() at GetVantrixDataCell().");
-    EXPECT_EQ(DirectoryEntries(dir_.path()), (std::vector<std::string>{"s.da", "s.ti"}));
+    EXPECT_EQ(vtest::DirectoryEntries(dir_.path()), (std::vector<std::string>{"s.da", "s.ti"}));
   }
   // A name that would read back as two names (and move every value after
   // it) is refused.
@@ -189,7 +173,7 @@ TEST_F(BmdpnsWriter, NoTargetOrScratchFileLeftAfterAFailure) {
     EXPECT_EQ(MessageBuffer, "ERROR - The variable name \"" + std::string(name) +
                                  "\" (variable 2) cannot be written to a BMDP New System file:\na name is not empty "
                                  "and holds none of the characters ' , and . (nor a line end).");
-    EXPECT_EQ(DirectoryEntries(dir_.path()), (std::vector<std::string>{"s.da", "s.ti"}));
+    EXPECT_EQ(vtest::DirectoryEntries(dir_.path()), (std::vector<std::string>{"s.da", "s.ti"}));
   }
   // The target cannot be created; a device is never removed.
   EXPECT_EQ(Write(FMT_VANTRIX, "s", "missing/out.nsf"), RESULT_FAILED);
