@@ -33,7 +33,7 @@ class FailingSource {
     return vantimex::RemDataLocation(f);
   }
   static int VarName(vantimex::TextFile *, int index, int, std::string &name, std::string *) {
-    name = index == 0 ? "A" : "B";
+    name.assign(1, index == 0 ? 'A' : 'B');
     return vantimex::RESULT_OK;
   }
   static int DataCell(vantimex::TextFile *, int, std::string &text, int) {

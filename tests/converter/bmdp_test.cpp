@@ -266,21 +266,29 @@ TEST(BmdpReader, NotABmdpFile) {
   vtest::TempDir dir;
   std::string good = Bmdp(2, {"(2F2.0)"}, {" 1 2"});
   std::string header = good.substr(0, good.find('\r'));
+  // (Pieces joined with append: GCC 12 warns of overlapping copies in a
+  // chain of operator+ that cannot happen.)
+  auto join = [](std::initializer_list<std::string> parts) {
+    std::string out;
+    for (const std::string &p : parts) out.append(p);
+    return out;
+  };
   const std::string cases[] = {
       "",
-      header.substr(0, 15),                         // too short for a name
-      header + std::string(2, ' ') + "\r\n",        // 82 characters with its line end
-      "   5" + header.substr(4) + "\r\n",           // kind 5
-      header.substr(0, 4) + "   0" + header.substr(8) + "\r\n",   // no variables
-      header.substr(0, 4) + " 1 2" + header.substr(8) + "\r\n",   // no number
-      header.substr(0, 8) + "T\x01ST" + header.substr(12) + "\r\n",
-      header.substr(0, 8) + "T\xC3\xA9ST" + header.substr(12) + "\r\n",
+      header.substr(0, 15),                                         // too short for a name
+      join({header, "  \r\n"}),                                     // 82 characters with its line end
+      join({"   5", header.substr(4), "\r\n"}),                     // kind 5
+      join({header.substr(0, 4), "   0", header.substr(8), "\r\n"}),  // no variables
+      join({header.substr(0, 4), " 1 2", header.substr(8), "\r\n"}),  // no number
+      join({header.substr(0, 8), "T\x01ST", header.substr(12), "\r\n"}),
+      join({header.substr(0, 8), "T\xC3\xA9ST", header.substr(12), "\r\n"}),
   };
+  const std::string message = join({"\"", dir / "f.por", "\" is not a BMDP file. Please check!"});
   for (const std::string &c : cases) {
     vtest::WriteFile(dir / "f.por", c);
     MessageBuffer.clear();
     EXPECT_EQ(IsBMDPFile((dir / "f.por").c_str()), 0) << c;
-    EXPECT_EQ(MessageBuffer, "\"" + dir / "f.por" + "\" is not a BMDP file. Please check!");
+    EXPECT_EQ(MessageBuffer, message);
   }
   vtest::WriteFile(dir / "f.por", good);
   EXPECT_EQ(IsBMDPFile((dir / "f.por").c_str()), 1);
@@ -345,8 +353,8 @@ TEST_F(BmdpWriter, RecordsOfAtMost80Characters) {
   // "/" in the statement in place of the "," after the 20th item.
   std::string title, data;
   for (int i = 1; i <= 25; ++i) {
-    title += "V" + std::to_string(i) + "\r\n";
-    data += std::to_string(1000 + i) + " ";
+    title.append("V").append(std::to_string(i)).append("\r\n");
+    data.append(std::to_string(1000 + i)).append(" ");
   }
   ASSERT_EQ(Write(title, data + "\r\n" + data + "\r\n"), 1) << MessageBuffer;
   std::vector<std::string> lines = Lines();
@@ -421,8 +429,8 @@ TEST_F(BmdpWriter, NamesThatLookLikeAStatement) {
   // one after the names.
   std::string title, data;
   for (int i = 1; i <= 11; ++i) {
-    title += (i == 11 ? "(A4)" : "V" + std::to_string(i)) + "\r\n";
-    data += std::to_string(i) + " ";
+    title.append(i == 11 ? "(A4)" : "V").append(i == 11 ? "" : std::to_string(i)).append("\r\n");
+    data.append(std::to_string(i)).append(" ");
   }
   ASSERT_EQ(Write(title, data + "\r\n"), 1) << MessageBuffer;
   vtest::SourceRead r = vtest::ReadSource(FMT_BMDP, vtest::ReadFile(dir_ / "out.por"));

@@ -136,7 +136,7 @@ TEST_F(BmdpnsWriter, ExampleFileByteForByte) {
 
 TEST_F(BmdpnsWriter, ListsBrokenAfterACommaAndNoCases) {
   std::string title;
-  for (int i = 1; i <= 30; ++i) title += "VARIAB" + std::to_string(10 + i) + "\r\n";
+  for (int i = 1; i <= 30; ++i) title.append("VARIAB").append(std::to_string(10 + i)).append("\r\n");
   ASSERT_EQ(WritePair(title, ""), 1) << MessageBuffer;
   std::string bytes = vtest::ReadFile(dir_ / "out.nsf");
   size_t va = bytes.find("/VA\r\n") + 5, vs = bytes.find("\r\n/VS\r\n");
@@ -188,7 +188,7 @@ TEST_F(BmdpnsWriter, ReadsBackItsOwnFiles) {
   std::string t80(80, 'q');
   std::string title, row1, row2;
   for (int i = 0; i < 12; ++i) {
-    title += "N" + std::to_string(i) + "\r\n";
+    title.append("N").append(std::to_string(i)).append("\r\n");
     row1 += "1234.125 ";
     row2 += "* ";
   }

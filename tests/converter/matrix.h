@@ -32,6 +32,8 @@ inline constexpr KindInfo kKinds[kKindCount] = {
 };
 
 inline std::string KindName(int k) { return kKinds[k].keyword; }
+// The command-line keyword of a kind, as "-sas".
+inline std::string Flag(int k) { return std::string("-").append(kKinds[k].keyword); }
 // The source file of a kind, and the target of the leg from s to t.
 inline std::string SourceFile(int k) { return std::string("src_") + kKinds[k].keyword + kKinds[k].extension; }
 inline std::string LegFile(int s, int t) {
@@ -62,7 +64,7 @@ inline const std::vector<std::vector<Value>> kCases = {
 
 inline std::string MasterTitle() {
   std::string s;
-  for (const Variable &v : kVariables) s += std::string(v.name) + (*v.label ? std::string(" ## ") + v.label : "") + "\r\n";
+  for (const Variable &v : kVariables) s.append(v.name).append(*v.label ? " ## " : "").append(v.label).append("\r\n");
   return s;
 }
 inline std::string MasterData() {
@@ -120,13 +122,13 @@ inline void MakeSources(const std::string &dir) {
   vtest::WritePair(dir + "/" + SourceFile(kVant), MasterTitle(), MasterData());
   for (int k = 0; k < kKindCount; ++k) {
     if (k == kVant) continue;
-    auto r = vtest::RunVantimex(dir, {"-vant", SourceFile(kVant), "-" + KindName(k), SourceFile(k)});
+    auto r = vtest::RunVantimex(dir, {"-vant", SourceFile(kVant), Flag(k), SourceFile(k)});
     ASSERT_EQ(r.exit_code, 0) << KindName(k) << ": " << r.module_out;
   }
   std::string ns = vtest::ReadFile(dir + "/" + SourceFile(kBmdpns));
   size_t at = ns.find("'INCOME_P'");
   ASSERT_NE(at, std::string::npos);
-  vtest::WriteFile(dir + "/" + SourceFile(kBmdpns), ns.replace(at, 10, std::string("'") + kLongName + "'"));
+  vtest::WriteFile(dir + "/" + SourceFile(kBmdpns), ns.replace(at, 10, std::string("'").append(kLongName).append("'")));
 }
 
 // Rows of a peer's dump (names, then the cases; missing values empty)

@@ -18,13 +18,13 @@ TEST(ConversionMatrix, EveryKindToEveryOther) {
       SCOPED_TRACE(KindName(s) + " to " + KindName(t));
       ++legs;
       std::string target = LegFile(s, t);
-      auto r = vtest::RunVantimex(dir.path(), {"-" + KindName(s), SourceFile(s), "-" + KindName(t), target});
+      auto r = vtest::RunVantimex(dir.path(), {Flag(s), SourceFile(s), Flag(t), target});
       ASSERT_EQ(r.exit_code, 0) << r.module_out;
       ASSERT_EQ(r.module_out, "*** Done ***\n");
       // Back to a title/data pair (a title/data target is one already).
       std::string back = t == kVant ? target : target + "_back";
       if (t != kVant) {
-        r = vtest::RunVantimex(dir.path(), {"-" + KindName(t), target, "-vant", back});
+        r = vtest::RunVantimex(dir.path(), {Flag(t), target, "-vant", back});
         ASSERT_EQ(r.exit_code, 0) << r.module_out;
       }
       EXPECT_EQ(TitleVariables(vtest::ReadFile(dir / (back + ".ti"))), ExpectedVariables(s, t));

@@ -23,7 +23,7 @@ class MatrixLegs : public ::testing::Test {
     for (int t : {kSpss, kSas})
       for (int s = 0; s < kKindCount; ++s) {
         if (s == t) continue;
-        auto r = vtest::RunVantimex(dir_->path(), {"-" + KindName(s), SourceFile(s), "-" + KindName(t), LegFile(s, t)});
+        auto r = vtest::RunVantimex(dir_->path(), {Flag(s), SourceFile(s), Flag(t), LegFile(s, t)});
         ASSERT_EQ(r.exit_code, 0) << KindName(s) << " to " << KindName(t) << ": " << r.module_out;
       }
   }
