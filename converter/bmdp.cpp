@@ -63,15 +63,19 @@ class StatementParser {
   // failure with its message.
   int Line(const std::string &line) {
     for (char c : line) depth_ += c == '(' ? 1 : c == ')' ? -1 : 0;
-    std::string text = carry_ + line;
-    carry_.clear();
-    size_t pos = 0;
-    PassParentheses(text, &pos);
+    // The text carried over from the line before holds no separator, so
+    // the search starts at the new line (a long run of lines without one
+    // is not searched again and again).
+    std::string &text = carry_;
+    size_t pos = 0, from = text.size();
+    bool fresh = text.empty();
+    text += line;
+    if (fresh) PassParentheses(text, &pos);
     for (;;) {
-      size_t sep = text.find_first_of(",)/", pos);
+      size_t sep = text.find_first_of(",)/", std::max(pos, from));
       if (sep == std::string::npos) {
         // An item split between lines is joined with the next one.
-        carry_ = text.substr(pos);
+        text.erase(0, pos);
         return RESULT_OK;
       }
       if (sep > pos) {
