@@ -2,6 +2,8 @@
 // and its writer entry, and its row here.
 #include <strings.h>
 
+#include "converter/bmdp.h"
+#include "converter/bmdpns.h"
 #include "converter/sas.h"
 #include "converter/spss.h"
 #include "converter/vantimex.h"
@@ -14,8 +16,8 @@ namespace {
 const KindInfo kKinds[] = {
     // code, keyword, name for messages, raw bytes, pair names, scan option, names may end
     // unterminated, reader, writer
-    {FMT_BMDP, "bmdp", "BMDP portable", false, nullptr, true, false, nullptr, nullptr},
-    {FMT_BMDPNS, "bmdpns", "BMDP New System", true, nullptr, false, false, nullptr, nullptr},
+    {FMT_BMDP, "bmdp", "BMDP portable", false, nullptr, true, false, &kBmdpReader, tobmdp},
+    {FMT_BMDPNS, "bmdpns", "BMDP New System", true, nullptr, false, false, &kBmdpnsReader, tobmdpns},
     {FMT_VANTRIX, "vant", "VANTRIX title/data", false, MakeVANTRIXNames, false, true, &kVantrixReader, tovant},
     {FMT_SAS, "sas", "SAS transport", true, nullptr, false, false, &kSasReader, tosas},
     {FMT_SPSS, "spss", "SPSS portable", false, nullptr, false, false, &kSpssReader, tospss},

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "converter/columns.h"
+
 namespace vantimex {
 
 bool MessageFileIdentity(dev_t *dev, ino_t *ino);  // driver.cpp
@@ -30,6 +32,33 @@ bool ExceedsVarLimit(int count) {
   if (count <= MAXVAR) return false;
   SetMessage("The datafile has %d variables which exceeds the program limit of %d.", count, MAXVAR);
   return true;
+}
+
+int ScanColumnFormats(TextFile *f, int count, int (*cell)(TextFile *, int, std::string &, int)) {
+  if (ExceedsVarLimit(count)) return RESULT_FAILED;
+  InitColumnFormats(count);
+  std::string text;
+  for (;;) {
+    for (int col = 0; col < count; ++col) {
+      int r = cell(f, col, text, 0);
+      RowStep step = ApplyRowRules(r, col, count, text);
+      if (step == RowStep::kEnd) return RESULT_OK;
+      if (step == RowStep::kFail) return r;
+      if (step == RowStep::kMismatch) {
+        SetMismatchMessage();
+        return RESULT_FAILED;
+      }
+      if (r != CELL_MISSING && r != CELL_MISSING_LINE_END) {
+        int ok = IsNotNumber(text.c_str()) ? SetAlphaFormat(text.c_str(), col, static_cast<int>(text.size()))
+                                           : SetNumericFormat(TextToNumber(text.c_str()), col);
+        if (ok == FORMAT_MIXED) {
+          SetMixedColumnMessage(col + 1);
+          return RESULT_FAILED;
+        }
+      }
+      if (step == RowStep::kLastCell) return RESULT_OK;
+    }
+  }
 }
 
 WriterRun::WriterRun(int source_code, const char *source_path, int option)
@@ -113,6 +142,7 @@ int WriterRun::CopyCases(const CaseSteps &steps, int option) {
         case RowStep::kEnd:
           return RESULT_OK;
         case RowStep::kMismatch:
+          if (steps.mismatch) steps.mismatch(col, text);
           return RESULT_FAILED;
         case RowStep::kFail:
           return result;

@@ -26,12 +26,21 @@ void SetMismatchMessage();
 // The limit message when count exceeds MAXVAR; true when it does.
 bool ExceedsVarLimit(int count);
 
+// The scan pass of a source whose column formats come from its data: the
+// cells of every case, read with `cell` under the row rules, each value
+// recorded in the column formats. RESULT_OK at the end of the data; else
+// the mismatch or the mixed-column failure (RESULT_FAILED), or the reader's.
+int ScanColumnFormats(TextFile *f, int count, int (*cell)(TextFile *, int, std::string &, int));
+
 // What a writer supplies to the case loop: a step for each value read
 // (missing or not; a negative result ends the loop) and a step at the end of
 // each case (may be empty), also after a last case that lacked its line end.
 struct CaseSteps {
   std::function<int(int column, bool missing, std::string &text)> value;
   std::function<int()> end_of_case;
+  // Called with the cell that made a case too short or too long, after the
+  // mismatch message is set (may be empty).
+  std::function<void(int column, const std::string &text)> mismatch;
 };
 
 class WriterRun {

@@ -33,6 +33,18 @@ std::unique_ptr<TextFile> TextFile::Open(const std::string &path, Mode mode, int
   return f;
 }
 
+std::unique_ptr<TextFile> TextFile::FromDescriptor(int fd, Mode mode, const std::string &path) {
+  if (fd < 0) return nullptr;
+  std::unique_ptr<TextFile> f(new TextFile(fd, mode));
+  struct stat st;
+  if (fstat(fd, &st) == 0) {
+    f->dev_ = st.st_dev;
+    f->ino_ = st.st_ino;
+  }
+  f->path_ = path;
+  return f;
+}
+
 TextFile::TextFile(int fd, Mode mode) : fd_(fd), mode_(mode), buf_(new unsigned char[kBufSize]) {}
 
 TextFile::~TextFile() {

@@ -22,6 +22,9 @@ class TextFile {
 
   // nullptr on failure, with the system error number in *err when given.
   static std::unique_ptr<TextFile> Open(const std::string &path, Mode mode, int *err = nullptr);
+  // A file already open as `fd` (which it then owns), such as a scratch
+  // file made with mkstemp; `path` is for messages. nullptr when fd < 0.
+  static std::unique_ptr<TextFile> FromDescriptor(int fd, Mode mode, const std::string &path);
   ~TextFile();
   TextFile(const TextFile &) = delete;
   TextFile &operator=(const TextFile &) = delete;

@@ -172,31 +172,7 @@ int GetVantrixDataCell(TextFile *f, int column, std::string &text, int /*option*
 
 int GetVANTRIXFileInfo(TextFile *f, int count, int /*option*/) {
   if (SetBeginLocation(f) < 0 || RemDataLocation(f) < 0) return RESULT_SEEK_FAILED;
-  if (ExceedsVarLimit(count)) return RESULT_FAILED;
-  InitColumnFormats(count);
-  std::string text;
-  for (;;) {
-    for (int col = 0; col < count; ++col) {
-      int r = GetVantrixDataCell(f, col, text);
-      RowStep step = ApplyRowRules(r, col, count, text);
-      if (step == RowStep::kEnd) return RESULT_OK;
-      if (step == RowStep::kFail) return r;
-      if (step == RowStep::kMismatch) {
-        SetMismatchMessage();
-        return RESULT_FAILED;
-      }
-      if (r != CELL_MISSING && r != CELL_MISSING_LINE_END) {
-        int ok = IsNotNumber(text.c_str())
-                     ? SetAlphaFormat(text.c_str(), col, static_cast<int>(text.size()))
-                     : SetNumericFormat(TextToNumber(text.c_str()), col);
-        if (ok == FORMAT_MIXED) {
-          SetMixedColumnMessage(col + 1);
-          return RESULT_FAILED;
-        }
-      }
-      if (step == RowStep::kLastCell) return RESULT_OK;
-    }
-  }
+  return ScanColumnFormats(f, count, GetVantrixDataCell);
 }
 
 const ReaderOps kVantrixReader = {

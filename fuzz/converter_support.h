@@ -32,12 +32,13 @@ inline const std::string &WriteScratch(const uint8_t *data, size_t size) {
 
 // The source check, the scan pass, every name and the cells of a source of
 // kind `code` at `path`, as a writer reads them (at most max_cells cells);
-// on_cell(column, result, text) sees each cell used.
+// on_cell(column, result, text) sees each cell used; the line option goes
+// to the scan pass and the cells.
 template <typename OnCell>
-void ReadSource(int code, const std::string &path, OnCell on_cell, long max_cells = 200000) {
+void ReadSource(int code, const std::string &path, OnCell on_cell, long max_cells = 200000, int option = 0) {
   using namespace vantimex;
   if (CheckSourceFile(code, path.c_str()) <= 0) return;
-  WriterRun run(code, path.c_str(), 0);
+  WriterRun run(code, path.c_str(), option);
   int count = run.OpenCountScan();
   if (count <= 0) return;
   std::string name, label, text;
@@ -46,7 +47,7 @@ void ReadSource(int code, const std::string &path, OnCell on_cell, long max_cell
   if (run.GoToData() < 0) return;
   for (long cells = 0; cells < max_cells; ++cells) {
     int column = static_cast<int>(cells % count), result;
-    RowStep step = run.ReadCell(column, text, &result, 0);
+    RowStep step = run.ReadCell(column, text, &result, option);
     if (step != RowStep::kCell && step != RowStep::kLastCell) break;
     on_cell(column, result, text);
     if (step == RowStep::kLastCell) break;

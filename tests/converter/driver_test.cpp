@@ -96,13 +96,15 @@ TEST(CommandLine, VariableLimit) {
   EXPECT_EQ(r.module_out, "The datafile has 1001 variables which exceeds the program limit of 1000.\n");
 }
 
-TEST(CommandLine, KindsNotBuiltFailClearly) {
+TEST(CommandLine, EveryKindIsBuilt) {
   vtest::TempDir dir;
   vtest::WritePair(dir / "s", "A\r\nB\r\n", "1 2\r\n3 4\r\n");
   auto r = RunVantimex(dir.path(), {"-vant", "s", "-bmdp", "s.por"});
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.module_out, "ERROR - Writing BMDP portable files is not available in this version of VANTIMEX.\n");
-  EXPECT_FALSE(vtest::FileExists(dir / "s.por"));
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.module_out, "*** Done ***\n");
+  r = RunVantimex(dir.path(), {"-bmdp", "s.por", "-vant", "t"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(vtest::ReadFile(dir / "t.da"), "1 2\r\n3 4\r\n");
 
   // The writer skeleton runs steps 1 to 3 first: a bad source fails there.
   vtest::WritePair(dir / "bad", "A\r\nB\r\n", "1 2\r\n3\r\n");
@@ -111,10 +113,7 @@ TEST(CommandLine, KindsNotBuiltFailClearly) {
   EXPECT_EQ(r.module_out,
             "The number of variable names in the title file is not equal to the number\nof columns in the data "
             "file.\n");
-
-  r = RunVantimex(dir.path(), {"-bmdp", "s.por", "-vant", "t"});
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.module_out, "ERROR - Reading BMDP portable files is not available in this version of VANTIMEX.\n");
+  EXPECT_FALSE(vtest::FileExists(dir / "bad.ns"));
 }
 
 TEST(CommandLine, PathsInMessages) {

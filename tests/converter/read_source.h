@@ -1,6 +1,6 @@
 // Reads a source file the way the writers do: the source check, the count,
 // the scan pass, every name with its label, then every case through the
-// writers' case loop.
+// writers' case loop (the line option goes to the scan pass and the cells).
 #pragma once
 
 #include <string>
@@ -18,7 +18,7 @@ struct SourceRead {
   std::vector<std::string> cells;  // "1:text", or "9:text" for a missing value
 };
 
-inline SourceRead ReadSource(int code, const std::string &bytes) {
+inline SourceRead ReadSource(int code, const std::string &bytes, int option = 0) {
   using namespace vantimex;
   TempDir dir;
   std::string path = dir / "source";
@@ -27,7 +27,7 @@ inline SourceRead ReadSource(int code, const std::string &bytes) {
   MessageBuffer.clear();
   out.result = CheckSourceFile(code, path.c_str());
   if (out.result <= 0) return out;
-  WriterRun run(code, path.c_str(), 0);
+  WriterRun run(code, path.c_str(), option);
   out.count = run.OpenCountScan();
   if (out.count < 0) {
     out.result = out.count;
@@ -45,7 +45,7 @@ inline SourceRead ReadSource(int code, const std::string &bytes) {
     out.cells.push_back((missing ? "9:" : "1:") + text);
     return RESULT_OK;
   };
-  out.result = run.CopyCases(steps, 0);
+  out.result = run.CopyCases(steps, option);
   return out;
 }
 

@@ -49,6 +49,22 @@ bool FileExists(const std::string &path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
+std::vector<std::string> DirectoryEntries(const std::string &dir) {
+  std::vector<std::string> names;
+  if (DIR *d = opendir(dir.c_str())) {
+    while (dirent *e = readdir(d))
+      if (e->d_name[0] != '.') names.push_back(e->d_name);
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string TestDataPath(const std::string &relative) {
+  const char *data = getenv("TX26_TEST_DATA");
+  return std::string(data && *data ? data : "tests/data") + "/" + relative;
+}
+
 const char *VantimexPath() { return VANTIMEX_EXE; }
 
 RunResult RunVantimex(const std::string &dir, const std::vector<std::string> &args) {

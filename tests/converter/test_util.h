@@ -23,6 +23,10 @@ class TempDir {
 void WriteFile(const std::string &path, const std::string &bytes);
 std::string ReadFile(const std::string &path);
 bool FileExists(const std::string &path);
+// The names in a directory (not those beginning with "."), sorted.
+std::vector<std::string> DirectoryEntries(const std::string &dir);
+// A file of the test data: TX26_TEST_DATA (else tests/data) + "/" + relative.
+std::string TestDataPath(const std::string &relative);
 
 struct RunResult {
   int exit_code = -1;
