@@ -16,22 +16,6 @@
 
 namespace vtest {
 
-TempDir::TempDir() {
-  const char *base = getenv("TMPDIR");
-  std::string tmpl = std::string(base && *base ? base : "/tmp") + "/vantimex_test_XXXXXX";
-  std::vector<char> buf(tmpl.begin(), tmpl.end());
-  buf.push_back('\0');
-  if (!mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = buf.data();
-}
-
-TempDir::~TempDir() {
-  nftw(
-      path_.c_str(),
-      [](const char *p, const struct stat *, int, struct FTW *) { return ::remove(p); }, 16,
-      FTW_DEPTH | FTW_PHYS);
-}
-
 void WriteFile(const std::string &path, const std::string &bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;

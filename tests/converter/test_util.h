@@ -6,19 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
+
 namespace vtest {
 
 // A fresh directory, removed with its files when the object goes away.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::string &path() const { return path_; }
-  std::string operator/(const std::string &name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using TempDir = testfiles::TempDir;
 
 void WriteFile(const std::string &path, const std::string &bytes);
 std::string ReadFile(const std::string &path);

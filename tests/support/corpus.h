@@ -17,11 +17,7 @@
 namespace testcorpus {
 
 // The folder of the named kind of samples ("dbase", "csv" ...).
-inline std::string Dir(const std::string &kind) {
-  if (const char *env = std::getenv("TX26_CORPUS"); env && *env) return std::string(env) + "/" + kind;
-  const char *data = std::getenv("TX26_TEST_DATA");
-  return std::string(data ? data : "tests/data") + "/../../../shared/corpus/" + kind;
-}
+inline std::string Dir(const std::string &kind) { return testfiles::corpus_dir(kind); }
 
 // The names of the regular files in dir with the extension (any case;
 // "" for all but the notes), sorted; none when dir does not exist.

@@ -17,8 +17,13 @@ namespace testfiles {
 class TempDir {
  public:
   TempDir() {
-    char tmpl[] = "/tmp/tx26test.XXXXXX";
-    const char *p = mkdtemp(tmpl);
+    const char *base = std::getenv("TMPDIR");
+    // No dot in the name: the converter takes a dot in a folder's name for
+    // an extension of the file.
+    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/tx26test-XXXXXX";
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    const char *p = mkdtemp(buf.data());
     path_ = p ? p : "";
   }
   ~TempDir() {
@@ -29,6 +34,7 @@ class TempDir {
   TempDir &operator=(const TempDir &) = delete;
   const std::string &path() const { return path_; }
   std::string file(const std::string &name) const { return path_ + "/" + name; }
+  std::string operator/(const std::string &name) const { return file(name); }
 
  private:
   std::string path_;

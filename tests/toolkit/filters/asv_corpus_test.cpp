@@ -7,34 +7,18 @@
 #include <filesystem>
 
 #include "asv_util.h"
+#include "tests/support/corpus.h"
 
 namespace {
 
 using asvtest::Sheet;
 
-std::string CorpusDir() {
-  if (const char *env = std::getenv("TX26_CORPUS"); env && *env) return std::string(env) + "/csv";
-  const char *data = std::getenv("TX26_TEST_DATA");  // <source>/tests/data
-  return std::string(data ? data : "tests/data") + "/../../../shared/corpus/csv";
-}
-
-std::vector<std::string> CorpusFiles(const std::string &dir) {
-  std::vector<std::string> files;
-  std::error_code ec;
-  for (const auto &e : std::filesystem::directory_iterator(dir, ec)) {
-    std::string name = e.path().filename().string();
-    if (e.is_regular_file() && name != "SOURCES.md") files.push_back(name);
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
 class AsvCorpus : public asvtest::AsvTest {
  protected:
   void SetUp() override {
     AsvTest::SetUp();
-    dir_corpus_ = CorpusDir();
-    if (CorpusFiles(dir_corpus_).empty())
+    dir_corpus_ = testcorpus::Dir("csv");
+    if (testcorpus::Files(dir_corpus_).empty())
       GTEST_SKIP() << "no corpus at " << dir_corpus_ << " (set TX26_CORPUS to the corpus folder)";
   }
   Sheet Corpus(const std::string &name, const char *format) { return ReadFile(dir_corpus_ + "/" + name, format); }
@@ -42,7 +26,7 @@ class AsvCorpus : public asvtest::AsvTest {
 };
 
 TEST_F(AsvCorpus, EveryFileImportsAsEveryFormat) {
-  for (const std::string &name : CorpusFiles(dir_corpus_)) {
+  for (const std::string &name : testcorpus::Files(dir_corpus_)) {
     for (const char *format : {"TAB", "TXT", "CSV", "QSV", "ISV", "SSV", "SIV", "ETV"}) {
       Sheet s = Corpus(name, format);
       // Only more than 256 fields in a line refuse a file.

@@ -25,21 +25,6 @@ using namespace wk3test;
 
 constexpr double kBase = 2415018;
 
-std::string CorpusDir() {
-  if (const char *dir = std::getenv("TX26_CORPUS"); dir && *dir) return dir;
-  const char *data = std::getenv("TX26_TEST_DATA");  // <source>/tests/data
-  return std::string(data ? data : "tests/data") + "/../../../shared/corpus";
-}
-
-std::vector<std::string> SamplesIn(const std::string &dir) {
-  std::vector<std::string> out;
-  std::error_code ec;
-  for (const auto &e : std::filesystem::directory_iterator(dir, ec))
-    if (e.is_regular_file()) out.push_back(e.path().string());
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
 // "WK3" or "WK4" by the first record, "" for neither.
 std::string VersionOf(const std::string &path) {
   const std::string head = ReadFile(path).substr(0, 6);
@@ -52,8 +37,8 @@ class Wk3Corpus : public Wk3Test {
  protected:
   void SetUp() override {
     Wk3Test::SetUp();
-    corpus_ = CorpusDir();
-    if (SamplesIn(corpus_ + "/lotus-wk3").empty())
+    corpus_ = testfiles::corpus_dir();
+    if (testfiles::files_in(corpus_ + "/lotus-wk3").empty())
       GTEST_SKIP() << "no sample corpus at " << corpus_ << " (set TX26_CORPUS)";
   }
   FILECTX *OpenSample(const std::string &name) {
@@ -70,7 +55,7 @@ TEST_F(Wk3Corpus, EveryFileImportsOrIsRefusedByDetection) {
   ASSERT_EQ(FormatLookup("WK4", &filter, &wk4), 1);
   int imported = 0;
   for (const char *folder : {"lotus-wk3", "lotus-wk4", "lotus-123", "lotus-wk1"}) {
-    for (const std::string &path : SamplesIn(corpus_ + "/" + folder)) {
+    for (const std::string &path : testfiles::files_in(corpus_ + "/" + folder)) {
       const std::string version = VersionOf(path);
       EXPECT_EQ(WK3_ISFILETHISFORMAT(path.c_str(), wk3), version == "WK3" ? 1 : 0) << path;
       EXPECT_EQ(WK3_ISFILETHISFORMAT(path.c_str(), wk4), version == "WK4" ? 1 : 0) << path;

@@ -24,32 +24,6 @@ namespace {
 
 using namespace wkstest;
 
-std::string CorpusDir() {
-  if (const char *dir = std::getenv("TX26_CORPUS")) return dir;
-  // TX26_TEST_DATA is <source>/tests/data.
-  const char *data = std::getenv("TX26_TEST_DATA");
-  return std::string(data ? data : "tests/data") + "/../../../shared/corpus";
-}
-
-bool IsDir(const std::string &path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-std::vector<std::string> FilesIn(const std::string &dir) {
-  std::vector<std::string> out;
-  if (DIR *d = ::opendir(dir.c_str())) {
-    while (dirent *e = ::readdir(d)) {
-      std::string path = dir + "/" + e->d_name;
-      struct stat st;
-      if (e->d_name[0] != '.' && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) out.push_back(path);
-    }
-    ::closedir(d);
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
 // The format of a file by its first record, as the five formats know it;
 // "" for none of them (the first format of a shared version word).
 std::string LotusFormatOf(const std::string &path) {
@@ -73,8 +47,8 @@ class WksCorpus : public LotusTest {
  protected:
   void SetUp() override {
     LotusTest::SetUp();
-    corpus_ = CorpusDir();
-    if (!IsDir(corpus_)) GTEST_SKIP() << "no sample corpus at " << corpus_ << " (set TX26_CORPUS)";
+    corpus_ = testfiles::corpus_dir();
+    if (!testfiles::is_dir(corpus_)) GTEST_SKIP() << "no sample corpus at " << corpus_ << " (set TX26_CORPUS)";
   }
   FILECTX *Open(const std::string &path, const char *format = "") {
     FILECTX *ctx = nullptr;
@@ -91,7 +65,7 @@ TEST_F(WksCorpus, EveryFileImportsOrIsRefusedByDetection) {
   const char *formats[] = {"WKS", "WKQ", "WK1", "WR1", "WRK"};
   int imported = 0;
   for (const char *folder : {"lotus-wks", "lotus-wk1", "quattro", "msworks-wks", "lotus-wk3", "lotus-123"}) {
-    for (const std::string &path : FilesIn(corpus_ + "/" + folder)) {
+    for (const std::string &path : testfiles::files_in(corpus_ + "/" + folder)) {
       std::string format = LotusFormatOf(path);
       for (const char *f : formats) {
         int16_t filter = -1, index = -1;
