@@ -16,12 +16,7 @@ source "$(dirname "$(realpath "$0")")/../lib.sh"
 SIZES=${2:-"50000 150000 1000000"}
 RUNS=${3:-5}
 PY=/usr/bin/python3
-[ -x "$TX26" ] || { echo "no tx26 at $TX26 (cmake --build build --target tx26)"; exit 1; }
-[ -x /usr/bin/time ] || { echo "needs GNU time (apt-get install time)"; exit 1; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-export TEMP="$work"
+bench_start
 
 # The same generator for every run of the benchmark (fixed seed).
 cat > gen.py <<'PY'

@@ -13,12 +13,7 @@ source "$(dirname "$(realpath "$0")")/../lib.sh"
 ROWS=${2:-50000}
 RUNS=${3:-5}
 PY=/usr/bin/python3
-[ -x "$TX26" ] || { echo "no tx26 at $TX26 (cmake --build build --target tx26)"; exit 1; }
-[ -x /usr/bin/time ] || { echo "needs GNU time (apt-get install time)"; exit 1; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-export TEMP="$work"
+bench_start
 
 # The same table for every run of the benchmark (fixed seed), written
 # byte by byte from the published layout.
@@ -54,18 +49,11 @@ out += b"\x1a"
 open("big.dbf", "wb").write(out)
 PY
 size=$(stat -c %s big.dbf)
-lines() { tr -d '\r' < "$1" | awk 'END { print NR }'; }
-
-# Each conversion must give one line per record (and EXTRA lines of its
-# own: the peers write a line of field names).
-expect_lines() {
-  local n want=$((ROWS + ${3:-0}))
-  n=$(lines "$1")
-  [ "$n" -eq "$want" ] || { echo "$2 wrote $n lines, expected $want" >&2; return 1; }
-}
+# Each conversion must give one line per record: expect_lines counts a
+# header line too, which only the peers write (their line of field names).
 
 read -r s m < <(measure out.csv "$TX26" convert big.dbf out.csv --to CSV)
-expect_lines out.csv "tx26"
+expect_lines out.csv "tx26" -1
 add "tx26 convert DBF -> CSV" "$s" "$m"
 
 read -r s m < <(measure cat.dbf sh -c 'cat big.dbf > cat.dbf')
@@ -82,7 +70,7 @@ with open(sys.argv[2], "w", newline="") as f:
     for rec in list(t.records) + list(t.deleted):
         w.writerow(rec.values())
 PY
-  if r=$(measure dbfread.csv $PY dbfread_csv.py big.dbf dbfread.csv) && expect_lines dbfread.csv dbfread 1; then
+  if r=$(measure dbfread.csv $PY dbfread_csv.py big.dbf dbfread.csv) && expect_lines dbfread.csv dbfread; then
     read -r s m <<< "$r"; add "dbfread $($PY -c 'import dbfread; print(dbfread.__version__)') + csv DBF -> CSV" "$s" "$m"
   fi
 else
@@ -92,7 +80,7 @@ fi
 if command -v ogr2ogr >/dev/null; then
   # It leaves the deleted records out.
   deleted=$(( (ROWS + 96) / 97 ))
-  if r=$(measure ogr.csv ogr2ogr -f CSV ogr.csv big.dbf) && expect_lines ogr.csv ogr2ogr $((1 - deleted)); then
+  if r=$(measure ogr.csv ogr2ogr -f CSV ogr.csv big.dbf) && expect_lines ogr.csv ogr2ogr $((0 - deleted)); then
     read -r s m <<< "$r"; add "ogr2ogr $(ogr2ogr --version | grep -o '[0-9][0-9.]*' | head -1) DBF -> CSV" "$s" "$m"
   fi
 else

@@ -14,12 +14,7 @@ source "$(dirname "$(realpath "$0")")/../lib.sh"
 ROWS=${2:-50000}
 RUNS=${3:-5}
 PY=/usr/bin/python3
-[ -x "$TX26" ] || { echo "no tx26 at $TX26 (cmake --build build --target tx26)"; exit 1; }
-[ -x /usr/bin/time ] || { echo "needs GNU time (apt-get install time)"; exit 1; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-export TEMP="$work"
+bench_start
 
 # The same table for every run of the benchmark (fixed seed), written
 # line by line from the published layout: the header, a row of labels,
@@ -40,14 +35,8 @@ out += ["-1,0", "EOD"]
 open("big.dif", "w", newline="").write("\r\n".join(out) + "\r\n")
 PY
 size=$(stat -c %s big.dif)
-lines() { tr -d '\r' < "$1" | awk 'END { print NR }'; }
-
-# Each conversion must give one line per row and the label row.
-expect_lines() {
-  local n want=$((ROWS + 1))
-  n=$(lines "$1")
-  [ "$n" -eq "$want" ] || { echo "$2 wrote $n lines, expected $want" >&2; return 1; }
-}
+# Each conversion must give one line per row and the label row
+# (expect_lines).
 
 read -r s m < <(measure out.csv "$TX26" convert big.dif out.csv)
 expect_lines out.csv "tx26"
