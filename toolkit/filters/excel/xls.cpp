@@ -195,11 +195,11 @@ int16_t Export2(FILECTX *ctx, CELLREC *cell, FilterOutput &out) {
   return FilterFinishExport(ctx, out, result, [&] { WriteEof(out); });
 }
 
-// Fixed records of one or two words.
+// Fixed records of one to four words.
 struct WordsRecord {
   uint16_t opcode;
   uint16_t count;
-  uint16_t words[2];
+  uint16_t words[4];
 };
 void WriteWords(FilterOutput &out, const WordsRecord &r) {
   BiffFields f;
@@ -225,7 +225,7 @@ constexpr WordsRecord kSheet34[] = {
     {kBiffGridSet, 1, {0}},
     {kBiffHCenter, 1, {0}},
     {kBiffVCenter, 1, {0}},
-    {kBiffGuts, 2, {0, 0}},
+    {kBiffGuts, 4, {0, 0, 0, 0}},  // no outline: gutter widths, levels
     {kBiffDefaultRowHeight, 2, {0, 255}},  // options, height
     {kBiffCountry, 2, {1, 1}},
     {kBiffHideObj, 1, {0}},
