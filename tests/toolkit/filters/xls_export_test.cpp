@@ -649,7 +649,11 @@ TEST_F(XlsExport, RoundTripThroughOurImport) {
   };
   for (const char *format : {"XLS2", "XLS3", "XLS4"}) {
     const bool two = format[3] == '2';
-    sheettest::Sheet s = ReadSheet(Export(format, cells), format);
+    const std::string path = Export(format, cells);
+    char guessed[32] = {};
+    EXPECT_EQ(TSYSGUESSFILEFORMAT(path.c_str(), guessed, sizeof guessed), 1);
+    EXPECT_STREQ(guessed, format);
+    sheettest::Sheet s = ReadSheet(path, format);
     ASSERT_EQ(s.result, 1) << format;
     EXPECT_EQ(s.error, two ? TX26_ERR_FILTER : 0) << format;
     ASSERT_EQ(s.rows, 5) << format;
