@@ -158,7 +158,8 @@ class ExcelExportInterop : public XlsExportTest {
       left.erase(it);
       ++compared;
     }
-    for (const auto &[at, text] : left) ADD_FAILURE() << who << " " << at.first << "," << at.second << ": not ours: " << text;
+    for (const auto &[at, text] : left)
+      ADD_FAILURE() << who << " " << at.first << "," << at.second << ": not ours: " << text;
     EXPECT_GT(compared, 10) << who;
   }
 };

@@ -288,7 +288,9 @@ TEST_F(BiffWrite, CellRecords) {
   for (const Case &c : cases) {
     int16_t result = -1;
     const std::vector<Record> got = Written(
-        [&](FilterOutput &o) { return c.version == V::k2 ? XLS_WriteCell2(o, c.cell) : XLS_WriteCell(o, c.cell, c.version); },
+        [&](FilterOutput &o) {
+          return c.version == V::k2 ? XLS_WriteCell2(o, c.cell) : XLS_WriteCell(o, c.cell, c.version);
+        },
         &result);
     EXPECT_EQ(result, c.result) << c.what;
     EXPECT_EQ(got.size(), c.want.size()) << c.what;
@@ -420,11 +422,13 @@ std::vector<Record> Prologue34(bool four, uint16_t rows, uint16_t cols, uint32_t
     want.push_back(R(four ? 0x041E : 0x001E, d.u8(uint8_t(std::strlen(format))).text(format)));
   }
   const size_t first_name = want.size();
-  for (const char *code : {"05", "04", "09", "06", "07", "08"}) want.push_back(R(0x0218, D().hex("20 00 2f 01 00 00").hex(code)));
+  for (const char *code : {"05", "04", "09", "06", "07", "08"})
+    want.push_back(R(0x0218, D().hex("20 00 2f 01 00 00").hex(code)));
   for (uint16_t op : {0x0012, 0x0019, 0x0063, 0x0013}) want.push_back(R(op, "00 00"));
   const size_t first_xf = want.size();
   for (int i = 0; i < 41; ++i) want.push_back(ExpectedXF(four, i));
-  for (const char *style : {"10 80 03 ff", "11 80 04 ff", "00 80 00 ff", "12 80 05 ff"}) want.push_back(R(0x0293, style));
+  for (const char *style : {"10 80 03 ff", "11 80 04 ff", "00 80 00 ff", "12 80 05 ff"})
+    want.push_back(R(0x0293, style));
   want.push_back(R(0x0055, "0a 00"));
   const std::vector<uint16_t> widths = {2560, 2560, 3072};
   for (uint16_t c = 0; c < cols; ++c)
@@ -455,7 +459,8 @@ TEST_F(XlsExport, Excel3And4RecordSequence) {
     const std::vector<Record> got = sheettest::ParseRecords(Export(format, SmallSheet(), kWidths));
     size_t at = ExpectRecords(got, 0, Prologue34(four, 3, 3, 0), format);
     std::vector<Record> want;
-    for (uint16_t r = 0; r < 3; ++r) want.push_back(R(0x0208, D().u16(r).hex("00 00 03 00 ff 00 00 00").u16(r ? 0 : 32).hex("00 00 00 00")));
+    for (uint16_t r = 0; r < 3; ++r)
+      want.push_back(R(0x0208, D().u16(r).hex("00 00 03 00 ff 00 00 00").u16(r ? 0 : 32).hex("00 00 00 00")));
     for (const Record &r : {
              R(0x0203, D().hex("00 00 00 00 0f 00").f64(7)),
              R(0x0203, D().hex("00 00 01 00 0f 00").f64(-5)),

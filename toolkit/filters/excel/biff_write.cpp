@@ -29,8 +29,7 @@ bool IsStyle(XLSXFRole role) {
 // The used-attribute flags of an XF in bits 2-7: number format, font,
 // alignment, border, background, protection.
 uint8_t UsedAttributes(XLSXFRole role) {
-  constexpr uint8_t kFormat = 0x04, kFont = 0x08, kAlign = 0x10, kBorder = 0x20, kBackground = 0x40,
-                    kProtection = 0x80;
+  constexpr uint8_t kFormat = 0x04, kFont = 0x08, kAlign = 0x10, kBorder = 0x20, kBackground = 0x40, kProtection = 0x80;
   constexpr uint8_t kAll = kFormat | kFont | kAlign | kBorder | kBackground | kProtection;
   switch (role) {
     case XLSXFRole::kFontStyle:
@@ -90,7 +89,9 @@ int16_t XLS_WriteRecord(FilterOutput &out, uint16_t opcode, uint16_t length, con
   return Written(out);
 }
 
-int16_t XLS_WriteWord(FilterOutput &out, uint16_t opcode, uint16_t value) { return BiffFields().u16(value).write(out, opcode); }
+int16_t XLS_WriteWord(FilterOutput &out, uint16_t opcode, uint16_t value) {
+  return BiffFields().u16(value).write(out, opcode);
+}
 
 int16_t XLS_WriteDouble(FilterOutput &out, uint16_t opcode, double value) {
   return BiffFields().f64(value).write(out, opcode);
@@ -129,7 +130,7 @@ int16_t XLS_WriteWriteAccess(FilterOutput &out, const char *name) {
 }
 
 int16_t XLS_WriteFont(FilterOutput &out, BiffVersion v, uint16_t style, const char *name) {
-  constexpr uint16_t kHeight = 200;   // twips: 10 points
+  constexpr uint16_t kHeight = 200;        // twips: 10 points
   constexpr uint16_t kAutomatic = 0x7FFF;  // colour
   const size_t n = Length8(name);
   switch (v) {
@@ -209,8 +210,8 @@ int16_t XLS_WriteXF(FilterOutput &out, BiffVersion v, const XLSExportXF &xf) {
     case BiffVersion::k5:
       break;
   }
-  constexpr uint8_t kBottom = 2 << 4;      // vertical alignment
-  constexpr uint32_t kColours = 0x20C0;    // pattern colour 64, background 65
+  constexpr uint8_t kBottom = 2 << 4;    // vertical alignment
+  constexpr uint32_t kColours = 0x20C0;  // pattern colour 64, background 65
   return BiffFields()
       .u16(xf.font)
       .u16(xf.format)

@@ -225,7 +225,7 @@ constexpr WordsRecord kSheet34[] = {
     {kBiffGridSet, 1, {0}},
     {kBiffHCenter, 1, {0}},
     {kBiffVCenter, 1, {0}},
-    {kBiffGuts, 4, {0, 0, 0, 0}},  // no outline: gutter widths, levels
+    {kBiffGuts, 4, {0, 0, 0, 0}},          // no outline: gutter widths, levels
     {kBiffDefaultRowHeight, 2, {0, 255}},  // options, height
     {kBiffCountry, 2, {1, 1}},
     {kBiffHideObj, 1, {0}},
