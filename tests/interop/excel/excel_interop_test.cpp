@@ -1,8 +1,8 @@
 // Excel 2.x, 3.x and 4.0 worksheets against an independent reader: files
 // written by SheetJS (make_xls.js, run by node) and the samples of the
 // corpus import with the cells xlrd (xlrd_cells.py, Debian's python3)
-// reads from them, cell for cell. (Our export of these formats is not
-// built yet, so there is no file of ours for a peer to read.)
+// reads from them, cell for cell. Our own files read by the peers are in
+// excel_export_interop_test.cpp.
 #include <gtest/gtest.h>
 
 #include <strings.h>

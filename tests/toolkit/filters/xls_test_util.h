@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "tests/support/sheet_test.h"
 
@@ -203,6 +204,37 @@ class XlsTest : public sheettest::ToolkitTest {
   static int16_t Error() { return sheettest::ErrorCode(); }
   FILECTX *Import(const Bytes &bytes, const char *format = "XLS2", uint32_t flags = 0) {
     return ToolkitTest::Import(bytes, format, flags, "in.xls");
+  }
+};
+
+// A client that writes sheets: cells set through the cursor, exported at
+// the close, and the records of the file written.
+class XlsExportTest : public XlsTest {
+ protected:
+  FILECTX *Create(const char *format, const std::string &name = "out.xls") {
+    FILECTX *ctx = nullptr;
+    EXPECT_EQ(TFILEOPENWRITE(&ctx, Path(name).c_str(), format, 0), 1) << Error();
+    return ctx;
+  }
+  // Closes (which exports) and gives the export's error code (0: none).
+  static int16_t Close(FILECTX *ctx) {
+    TFILESETCURSOR(ctx, 0, 0, 0);
+    TSYSCLEARERRORCODE();
+    Reported().clear();
+    TFILECLOSE(ctx);
+    return Error();
+  }
+  // Writes the cells (and column widths, when given) as the format,
+  // expecting success; gives the file's path.
+  std::string Export(const char *format, const std::vector<sheettest::Out> &cells,
+                     const std::vector<int16_t> &widths = {}, const std::string &name = "out.xls") {
+    FILECTX *ctx = Create(format, name);
+    if (!ctx) return "";
+    for (size_t c = 0; c < widths.size(); ++c)
+      TFILECOLSETATTRIBUTES(ctx, uint16_t(c), CELL_DOUBLE, widths[c], 0, 0, nullptr);
+    for (const sheettest::Out &o : cells) sheettest::SetCell(ctx, o);
+    EXPECT_EQ(Close(ctx), 0) << format;
+    return Path(name);
   }
 };
 
