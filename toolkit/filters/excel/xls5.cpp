@@ -2,6 +2,7 @@
 // Registration and entry points; import and export are not built yet.
 #include <iterator>
 
+#include "toolkit/filters/excel/xls5.h"
 #include "toolkit/filters/registration.h"
 #include "tx26/filters.h"
 
@@ -23,6 +24,8 @@ FilterIndices g_indices;
 
 }  // namespace
 
+int XLS5_FormatVariant(int16_t format) { return g_indices.variant(format); }
+
 extern "C" {
 
 TX26_API int16_t XLS5_INITFILTER(int16_t mode) {
@@ -36,6 +39,6 @@ TX26_API int32_t XLS5_GETFILECAPS(int16_t, int16_t, int16_t) { return -1; }
 
 TX26_API int16_t XLS5_IMPORTFILE(FILECTX *) { return FilterNotBuilt(); }
 
-TX26_API int16_t XLS5_EXPORTFILE(FILECTX *) { return FilterNotBuilt(); }
+// XLS5_EXPORTFILE is in xls5_export.cpp.
 
 }  // extern "C"
