@@ -190,6 +190,33 @@ inline Sheet ReadSheet(const std::string &path, const char *format, uint32_t fla
   return sheet;
 }
 
+// Imports a file through the callback (TFILEOPENIMPORTCB), which aborts
+// the file silently when it is shown the n-th cell: the open's result,
+// with *shown the number of cells the callback saw.
+inline size_t &AbortCounter() {
+  static thread_local size_t shown = 0;
+  return shown;
+}
+inline size_t &AbortAt() {
+  static thread_local size_t n = 0;
+  return n;
+}
+inline int16_t ImportAbortingAt(const std::string &path, const char *format, uint32_t flags, size_t n,
+                                size_t *shown) {
+  AbortCounter() = 0;
+  AbortAt() = n;
+  FILECTX *ctx = nullptr;
+  const int16_t ok = TFILEOPENIMPORTCB(&ctx, path.c_str(), format, flags,
+                                       [](int16_t event, intptr_t param, int32_t, int32_t) -> int16_t {
+                                         if (event == TXE_STORE && ++AbortCounter() == AbortAt())
+                                           TFILEABORTPROCESS(reinterpret_cast<FILECTX *>(param), 1, TXA_SILENT);
+                                         return 1;
+                                       });
+  if (ctx) TFILECLOSE(ctx);
+  *shown = AbortCounter();
+  return ok;
+}
+
 // A cell to export.
 struct Out {
   int32_t row;
