@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -146,6 +147,19 @@ inline Cell CellAt(FILECTX *h, int32_t row, int16_t col) {
     cell.text = buf;
   }
   return cell;
+}
+
+// The number of a short or double cell.
+inline double NumberOf(const Cell &cell) { return cell.type == CELL_SHORT ? cell.ivalue : cell.dvalue; }
+
+// The date of the cell at (row, col) of an open file as "YYYY-MM-DD".
+inline std::string DateAt(FILECTX *h, int32_t row, int16_t col) {
+  int16_t day = 0, month = 0, year = 0;
+  TFILESETCURSOR(h, row, col, 0);
+  TFILECELLGETDATE(h, &day, &month, &year);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
+  return text;
 }
 
 struct Sheet {

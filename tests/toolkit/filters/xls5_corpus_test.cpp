@@ -29,25 +29,15 @@ class Xls5Corpus : public Xls5Test {
       GTEST_SKIP() << "no sample corpus at " << corpus_ << " (set TX26_CORPUS)";
   }
   std::string File(const std::string &name) const { return corpus_ + "/" + kFolder + "/" + name; }
-  // The file opened with its format guessed, which must be XLS5.
+  // The file opened with its format guessed (every file's guess is
+  // checked below).
   FILECTX *Open(const std::string &name, uint32_t flags = 0) {
     FILECTX *ctx = ToolkitTest::Open(File(name), "", flags);
     EXPECT_NE(ctx, nullptr) << name << ": error " << Error();
-    if (!ctx) return nullptr;
-    char guessed[32] = {};
-    TFILEGETINFO(ctx, nullptr, nullptr, guessed, nullptr);
-    EXPECT_STREQ(guessed, "XLS5") << name;
     return ctx;
   }
-  static double Number(const Got &g) { return g.type == CELL_SHORT ? g.ivalue : g.dvalue; }
-  static std::string Date(FILECTX *ctx, int32_t row, int16_t col) {
-    int16_t day = 0, month = 0, year = 0;
-    TFILESETCURSOR(ctx, row, col, 0);
-    TFILECELLGETDATE(ctx, &day, &month, &year);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
-    return text;
-  }
+  static double Number(const Got &g) { return sheettest::NumberOf(g); }
+  static std::string Date(FILECTX *ctx, int32_t row, int16_t col) { return sheettest::DateAt(ctx, row, col); }
   std::string corpus_;
 };
 
