@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/filters/excel/xls5_stream.h"
 #include "toolkit/system/registry.h"
 #include "xls5_test_util.h"
 
@@ -112,6 +113,56 @@ TEST_F(Xls5Detect, GuessingGoesPastXls5) {
     EXPECT_EQ(TSYSGUESSFILEFORMAT(Path(f.name).c_str(), format, sizeof format), 1) << f.name << ": " << Error();
     EXPECT_STREQ(format, f.format) << f.name;
   }
+}
+
+// ---- the stream layer ---------------------------------------------------------------
+
+// The same operations on the Book of a compound file (XLS5) and on a
+// plain file (XLS5NonOle); a compound file is never written, and a format
+// of another filter gets nothing.
+TEST_F(Xls5Detect, StreamLayer) {
+  const Bytes book = Biff5().globals().bytes;
+  sheettest::WriteFile(Path("book.xls"), Compound(book));
+  sheettest::WriteFile(Path("plain.xls"), book);
+  for (const auto &[format, name] : {std::pair{"XLS5", "book.xls"}, std::pair{"XLS5NonOle", "plain.xls"}}) {
+    const int16_t f = FormatIndex(format);
+    XLS5HANDLE h = nullptr;
+    ASSERT_EQ(XLS5_StreamOpen(f, &h, Path(name).c_str(), 0x00008001), 1) << format;
+    ASSERT_NE(h, nullptr) << format;
+    uint8_t buf[64] = {};
+    int32_t got = 0;
+    EXPECT_EQ(XLS5_StreamRead(f, h, buf, 4, &got), 1) << format;
+    EXPECT_EQ(got, 4) << format;
+    EXPECT_EQ(sheettest::Get16(buf), 0x0809) << format;
+    uint32_t at = 0;
+    EXPECT_EQ(XLS5_StreamTell(f, h, &at), 1) << format;
+    EXPECT_EQ(at, 4u) << format;
+    EXPECT_EQ(XLS5_StreamSeek(f, h, 2, 0, &at), 1) << format;
+    EXPECT_EQ(at, 2u) << format;
+    EXPECT_EQ(XLS5_StreamRead(f, h, buf, sizeof buf, &got), 1) << format;
+    EXPECT_EQ(size_t(got), book.size() - 2) << format;
+    EXPECT_EQ(sheettest::Get16(buf), 8) << format;  // the BOF's length
+    EXPECT_EQ(XLS5_StreamWrite(f, h, buf, 1, &got), 0) << format;  // neither is open for writing
+    EXPECT_EQ(got, 0) << format;
+    EXPECT_EQ(XLS5_StreamRead(FormatIndex("XLS4"), h, buf, 4, &got), 0) << format;
+    EXPECT_EQ(XLS5_StreamClose(FormatIndex("XLS4"), h), 0) << format;
+    EXPECT_EQ(XLS5_StreamClose(f, h), 1) << format;
+  }
+  XLS5HANDLE h = reinterpret_cast<XLS5HANDLE>(uintptr_t(1));
+  EXPECT_EQ(XLS5_StreamOpen(FormatIndex("XLS4"), &h, Path("plain.xls").c_str(), 0x00008001), 0);
+  EXPECT_EQ(h, nullptr);
+  // A plain file is a compound file without a Book: opened, with no handle.
+  EXPECT_EQ(XLS5_StreamOpen(FormatIndex("XLS5"), &h, Path("plain.xls").c_str(), 0x00008001), 1);
+  EXPECT_EQ(h, nullptr);
+  EXPECT_EQ(XLS5_StreamOpen(FormatIndex("XLS5"), &h, Path("missing.xls").c_str(), 0x00008001), 0);
+  // Written as a plain file.
+  const int16_t plain = FormatIndex("XLS5NonOle");
+  ASSERT_EQ(XLS5_StreamOpen(plain, &h, Path("new.xls").c_str(), 0x00008002), 1);
+  int32_t put = 0;
+  EXPECT_EQ(XLS5_StreamWrite(plain, h, "abc", 3, &put), 1);
+  EXPECT_EQ(put, 3);
+  EXPECT_EQ(XLS5_StreamClose(plain, h), 1);
+  EXPECT_EQ(testfiles::read_bytes(Path("new.xls")), "abc");
 }
 
 // ---- the substreams read ---------------------------------------------------------
