@@ -2,10 +2,10 @@
 // cell records (INTEGER, NUMBER, LABEL, BOOLERR, FORMULA with its STRING,
 // RK, and Excel 5.0's MULRK), the column widths (COLWIDTH, COLINFO,
 // DEFCOLWIDTH), hidden rows (ROW), the print header and footer (HEADER,
-// FOOTER) and the date system (DATEMODE). Each filter keeps its own record loop and its
-// switch on opcodes and calls these for the records it reads; where the
-// versions differ, the difference is a parameter (the layout of a record,
-// BiffReadOptions).
+// FOOTER) and the date system (DATEMODE). Each filter keeps its own
+// record loop and its switch on opcodes and calls these for the records
+// it reads; where the versions differ, the difference is a parameter (the
+// layout of a record, BiffReadOptions).
 //
 // Record framing: a 16-bit opcode, a 16-bit length, the data. A record of
 // kBiffRecordLimit bytes or more ends the import (TX26_ERR_RECORD_LENGTH,
