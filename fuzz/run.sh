@@ -91,11 +91,20 @@ for t in "${targets[@]}"; do
   crashes=$BUILD/crashes/$t
   mkdir -p "$corpus" "$crashes"
   mapfile -t seeds < <(seed_args "$t")
+  # A dictionary of the format's record opcodes or keywords:
+  # fuzz/<name>.dict (or fuzz/<target>.dict).
+  name=${t#*_}
+  name=${name%_fuzz}
+  dict=()
+  for d in "fuzz/$name.dict" "fuzz/$t.dict"; do [ -f "$d" ] && dict=(-dict="$d"); done
   log=$BUILD/$t.log
   echo "fuzz: $t for ${SECS}s (log $log)"
   set +e
-  "$bin" "$corpus" "${seeds[@]}" -max_total_time="$SECS" -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 -artifact_prefix="$crashes/" >"$log" 2>&1
+  # No single allocation may exceed 16 MiB: an input a few KiB long cannot
+  # back one, so a larger one would come from a count or length read from
+  # the file.
+  "$bin" "$corpus" "${seeds[@]}" "${dict[@]}" -max_total_time="$SECS" -timeout=10 -rss_limit_mb=2048 \
+    -malloc_limit_mb=16 -print_final_stats=1 -artifact_prefix="$crashes/" >"$log" 2>&1
   rc=$?
   set -e
   runs=$(grep -oE 'stat::number_of_executed_units: *[0-9]+' "$log" | grep -oE '[0-9]+$' || echo '?')

@@ -48,7 +48,7 @@ bool LooksLikeSylk(const std::string &s) {
 
 constexpr std::initializer_list<int16_t> kReasons = {0, 14, 161};
 
-bool SameNumber(const Cell &a, const Cell &b) {
+bool SylkSameNumber(const Cell &a, const Cell &b) {
   if (a.flags & CELLF_BOOL) return (a.number > 0) == (b.number > 0);
   if (a.type != b.type) return false;
   if (a.number == b.number) return true;
@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       check(b.type == CELL_TEXT && a.text == b.text, "the same text");
     } else if (std::isfinite(a.number)) {
       check(b.type == CELL_SHORT || b.type == CELL_DOUBLE, "a number stays a number");
-      check(SameNumber(a, b), "the same number");
+      check(SylkSameNumber(a, b), "the same number");
     }
   });
   return 0;

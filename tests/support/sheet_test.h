@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -168,6 +169,19 @@ inline void ExpectCell(const Cell &got, const Want &want, const std::string &whe
   }
 }
 
+// The number of a short or double cell.
+inline double NumberOf(const Cell &cell) { return cell.type == CELL_SHORT ? cell.ivalue : cell.dvalue; }
+
+// The date of the cell at (row, col) of an open file as "YYYY-MM-DD".
+inline std::string DateAt(FILECTX *h, int32_t row, int16_t col) {
+  int16_t day = 0, month = 0, year = 0;
+  TFILESETCURSOR(h, row, col, 0);
+  TFILECELLGETDATE(h, &day, &month, &year);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
+  return text;
+}
+
 struct Sheet {
   int16_t result = 0;  // of the open call
   int16_t error = 0;   // the error code after it
@@ -214,6 +228,33 @@ inline Sheet ReadSheet(const std::string &path, const char *format, uint32_t fla
     TFILECLOSE(h);
   }
   return sheet;
+}
+
+// Imports a file through the callback (TFILEOPENIMPORTCB), which aborts
+// the file silently when it is shown the n-th cell: the open's result,
+// with *shown the number of cells the callback saw.
+inline size_t &AbortCounter() {
+  static thread_local size_t shown = 0;
+  return shown;
+}
+inline size_t &AbortAt() {
+  static thread_local size_t n = 0;
+  return n;
+}
+inline int16_t ImportAbortingAt(const std::string &path, const char *format, uint32_t flags, size_t n,
+                                size_t *shown) {
+  AbortCounter() = 0;
+  AbortAt() = n;
+  FILECTX *ctx = nullptr;
+  const int16_t ok = TFILEOPENIMPORTCB(&ctx, path.c_str(), format, flags,
+                                       [](int16_t event, intptr_t param, int32_t, int32_t) -> int16_t {
+                                         if (event == TXE_STORE && ++AbortCounter() == AbortAt())
+                                           TFILEABORTPROCESS(reinterpret_cast<FILECTX *>(param), 1, TXA_SILENT);
+                                         return 1;
+                                       });
+  if (ctx) TFILECLOSE(ctx);
+  *shown = AbortCounter();
+  return ok;
 }
 
 // A cell to export.

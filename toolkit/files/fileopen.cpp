@@ -48,7 +48,8 @@ struct LastFound {
   const void *ctx = nullptr;
   uint64_t generation = 0;
 };
-thread_local LastFound t_last;
+// The initial-exec model: a plain load, not a call, on every lookup.
+__attribute__((tls_model("initial-exec"))) thread_local LastFound t_last;
 
 void AddLive(const FILECTX *ctx) {
   LiveContexts &live = Live();

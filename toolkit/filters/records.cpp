@@ -7,7 +7,35 @@
 #include "toolkit/system/system.h"
 #include "tx26/core.h"
 
-FilterRecordReader::FilterRecordReader(BFILE *file, size_t capacity) : file_(file), buf_(nullptr), cap_(0) {
+namespace {
+
+// A buffered file as a source.
+bool FileRead(void *file, void *buffer, int32_t size, int32_t *done) {
+  return BFILEREAD(static_cast<BFILE *>(file), buffer, size, done) != 0;
+}
+bool FileTell(void *file, int64_t *position) {
+  int32_t at = 0;
+  if (!BFileTell(static_cast<BFILE *>(file), &at)) return false;
+  *position = at;
+  return true;
+}
+bool FileSeek(void *file, int64_t position) {
+  int32_t now = 0;
+  return position >= 0 && position <= INT32_MAX &&
+         BFileSeek(static_cast<BFILE *>(file), int32_t(position), 0, &now) != 0;
+}
+
+FilterRecordSource FileSource(BFILE *file) {
+  if (!file) return FilterRecordSource{nullptr, nullptr, nullptr, nullptr};
+  return FilterRecordSource{file, FileRead, FileTell, FileSeek};
+}
+
+}  // namespace
+
+FilterRecordReader::FilterRecordReader(BFILE *file, size_t capacity) : FilterRecordReader(FileSource(file), capacity) {}
+
+FilterRecordReader::FilterRecordReader(const FilterRecordSource &source, size_t capacity)
+    : src_(source), buf_(nullptr), cap_(0) {
   if (capacity >= 8 && capacity <= 0xFFFF)
     buf_ = static_cast<uint8_t *>(COREALLOCPTR(uint16_t(capacity), 0, nullptr, 0));
   if (!buf_) {
@@ -15,15 +43,15 @@ FilterRecordReader::FilterRecordReader(BFILE *file, size_t capacity) : file_(fil
     return;
   }
   cap_ = capacity;
-  int32_t start = 0;
-  if (file_ && BFileTell(file_, &start)) base_ = start;
+  int64_t start = 0;
+  if (src_.read && src_.tell && src_.tell(src_.handle, &start)) base_ = start;
 }
 
 FilterRecordReader::~FilterRecordReader() { COREFREEPTR(buf_); }
 
 bool FilterRecordReader::ensure(size_t n) {
   if (len_ - pos_ >= n) return true;
-  if (!buf_ || !file_ || n > cap_) return false;
+  if (!buf_ || !src_.read || n > cap_) return false;
   if (pos_ > 0) {  // the bytes not used yet go to the front
     std::memmove(buf_, buf_ + pos_, len_ - pos_);
     base_ += int64_t(pos_);
@@ -32,7 +60,7 @@ bool FilterRecordReader::ensure(size_t n) {
   }
   while (len_ < n && !eof_) {
     int32_t done = 0;
-    const bool read = BFILEREAD(file_, buf_ + len_, int32_t(cap_ - len_), &done) != 0;
+    const bool read = src_.read(src_.handle, buf_ + len_, int32_t(cap_ - len_), &done);
     if (done > 0) len_ += size_t(done);
     if (!read) failed_ = true;
     if (!read || done <= 0) eof_ = true;
@@ -60,9 +88,7 @@ bool FilterRecordReader::seek(int64_t position) {
     pos_ = size_t(position - base_);
     return true;
   }
-  if (!file_ || position < 0 || position > INT32_MAX) return false;
-  int32_t now = 0;
-  if (!BFileSeek(file_, int32_t(position), 0, &now)) return false;
+  if (!src_.seek || position < 0 || !src_.seek(src_.handle, position)) return false;
   base_ = position;
   pos_ = len_ = 0;
   eof_ = false;

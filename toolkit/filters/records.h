@@ -12,12 +12,26 @@
 #include "toolkit/storage/bfile.h"
 #include "toolkit/system/system.h"
 
+// Where a reader's bytes come from when they are not a buffered file (a
+// stream inside a compound file, say): the handle and three calls on it.
+// read delivers up to size bytes (*done of them) and answers false when
+// the source can no longer be read; a short count with true is its end.
+// tell and seek report and set the position (from the start).
+struct FilterRecordSource {
+  void *handle;
+  bool (*read)(void *handle, void *buffer, int32_t size, int32_t *done);
+  bool (*tell)(void *handle, int64_t *position);
+  bool (*seek)(void *handle, int64_t position);
+};
+
 class FilterRecordReader {
  public:
   // The buffer (capacity bytes from COREALLOCPTR, at most 65,535) must
   // hold the longest record the filter reads with its header; a failed
   // allocation reports TX26_ERR_MEMORY (see ok()).
   explicit FilterRecordReader(BFILE *file, size_t capacity = 32768);
+  // The same over another source; it starts at its current position.
+  explicit FilterRecordReader(const FilterRecordSource &source, size_t capacity = 32768);
   ~FilterRecordReader();
   FilterRecordReader(const FilterRecordReader &) = delete;
   FilterRecordReader &operator=(const FilterRecordReader &) = delete;
@@ -51,7 +65,7 @@ class FilterRecordReader {
   // At least n bytes after pos_ in the buffer; false at the end of the file.
   bool ensure(size_t n);
 
-  BFILE *file_;
+  FilterRecordSource src_;  // read null: no source
   uint8_t *buf_;
   size_t cap_;
   int64_t base_ = 0;  // file position of buf_[0]

@@ -1,5 +1,6 @@
 // The portable number routines: number text in the C locale, powers,
 // mantissa and exponent, and the test and display width of number text.
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -103,10 +104,13 @@ TX26_API int16_t W_GETDOUBLEFORMATINFO(const double *value, uint16_t *width, uin
   if (!width) width = &unused_width;
   if (!decimals) decimals = &unused_decimals;
   double v = value ? *value : 0.0;
-  // Room for the widest fixed-point text of a double (309 digits and 8 decimals).
+  // The fixed-point text with 8 decimals (what "%19.8f" prints, without its
+  // padding), made without printf: every number cell of an import comes
+  // here. Room for the widest such text of a double (309 digits and 8
+  // decimals).
   char text[400];
-  StrFormat(text, sizeof text, "%19.8f", v);
-  W_STRCHSTRIP(text, ' ');
+  const auto made = std::to_chars(text, text + sizeof text - 1, v, std::chars_format::fixed, 8);
+  *made.ptr = '\0';
   if (W_STRCHSTRIPTAIL(text, '0') <= 0) return 1;
   size_t len = std::strlen(text);
   if (text[len - 1] == '.') text[--len] = '\0';

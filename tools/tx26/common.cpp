@@ -53,7 +53,9 @@ const ExtensionRow kExtensions[] = {
     {".csv", "CSV"}, {".tsv", "TAB"}, {".tab", "TAB"}, {".txt", "TAB"},
     {".wks", "WKS"}, {".wk1", "WK1"}, {".wr1", "WR1"}, {".wrk", "WRK"}, {".wkq", "WKQ"},
     {".wk3", "WK3"}, {".wk4", "WK4"}, {".dbf", "DBF3PLUS"},
-    // Excel 2.x to 4.0 share .xls; on reading the first record decides.
+    // Excel 2.x to 5.0 share .xls; on reading the content decides (an
+    // Excel 95 workbook is XLS5 in a compound file, XLS5NonOle as a plain
+    // record stream).
     {".xls", "XLS4"},
     {".dif", "DIF"}, {".slk", "SYLK"},
 };

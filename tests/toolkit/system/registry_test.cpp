@@ -220,8 +220,12 @@ TEST_F(RegistryTest, FilterIndexAndEntryErrors) {
 
 TEST_F(RegistryTest, UnbuiltFiltersDeclineFilesAndFailImportExport) {
   for (int16_t filter = 0; filter < 8; ++filter) {
-    EXPECT_EQ(FilterCallIsFileThisFormat(filter, "any.file", 0), 0);
-    // A built filter reports the missing file (10); its own tests cover it.
+    // Asked with one of its own formats (another filter's it may decline
+    // without opening the file), a built filter reports the missing file
+    // (10); its own tests cover it.
+    int16_t own = -1, format = -1;
+    ASSERT_EQ(FormatLookup(kBuiltins[filter].formats[0].first, &own, &format), 1);
+    EXPECT_EQ(FilterCallIsFileThisFormat(filter, "any.file", format), 0);
     if (!Reports().empty()) continue;
     EXPECT_EQ(FilterCallImport(filter, nullptr), 0);
     EXPECT_EQ(FilterCallExport(filter, nullptr), 0);

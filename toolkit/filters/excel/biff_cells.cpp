@@ -1,5 +1,6 @@
 #include "toolkit/filters/excel/biff_cells.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -172,6 +173,17 @@ void BiffCells::rk_cell(uint16_t row, uint16_t col, uint16_t xf, uint32_t rk, bo
   store();
 }
 
+void BiffCells::mulrk(const uint8_t *data, uint16_t length) {
+  if (length < 12) return;
+  const size_t n = size_t(length - 6) / 6;
+  const uint16_t row = GetU16(data), first = GetU16(data + 2);
+  for (size_t k = 0; k < n; ++k) {
+    if (k > 0 && FilterAborted(ctx_)) return;  // the loop then ends the import
+    const uint8_t *entry = data + 4 + 6 * k;
+    rk_cell(row, uint16_t(first + k), GetU16(entry), GetU32(entry + 2), true);
+  }
+}
+
 RecordStep BiffCells::formula(const uint8_t *data, BiffLayout layout) {
   const uint8_t *result;
   if (layout == BiffLayout::kAttr) {
@@ -222,6 +234,7 @@ RecordStep BiffCells::string_result(BiffLayout layout) {
   cell_->dValue = 0;
   const uint8_t *data = nullptr;
   uint16_t length = 0;
+  if (options_.string_after_formula_records && !pass_formula_records()) return RecordCorrupt();
   switch (in_.next_if(opcode, kBiffRecordLimit, &data, &length)) {
     case FilterRecordReader::Peek::Found: {
       if (length < field) return RecordCorrupt();
@@ -239,6 +252,20 @@ RecordStep BiffCells::string_result(BiffLayout layout) {
   return RecordCorrupt();
 }
 
+// Reads past the SHRFMLA, ARRAY and TABLE records after a formula; false
+// when the file cannot be positioned back before the first other record.
+bool BiffCells::pass_formula_records() {
+  for (;;) {
+    const int64_t mark = in_.tell();
+    uint16_t opcode = 0, length = 0;
+    const bool passed = in_.header(&opcode, &length) &&
+                        (opcode == kBiffShrFmla || opcode == kBiffShrFmla5 || opcode == kBiffArray ||
+                         opcode == kBiffTable) &&
+                        length < kBiffRecordLimit && in_.data(length);
+    if (!passed) return in_.seek(mark);
+  }
+}
+
 void BiffCells::colwidth(const uint8_t *data) {
   const int16_t width = BiffColumnWidth(GetU16(data + 2));
   for (int c = data[0]; c <= data[1]; ++c) ctx_->aColAttr[c].iWidth = width;
@@ -250,6 +277,34 @@ void BiffCells::colinfo(const uint8_t *data) {
   if (last > TX_MAX_COLS - 1) last = options_.colinfo_last_above_255;
   const int16_t width = BiffColumnWidth(GetU16(data + 4));
   for (int c = first; c <= last; ++c) ctx_->aColAttr[c].iWidth = width;
+}
+
+void BiffCells::defcolwidth(const uint8_t *data) {
+  const int16_t width = int16_t(std::min<uint16_t>(GetU16(data), INT16_MAX));
+  for (COLATTR &col : ctx_->aColAttr) col.iWidth = width;
+}
+
+namespace {
+
+// The text of a HEADER or FOOTER record: a length byte, the characters.
+void PrintText(const uint8_t *data, uint16_t length, char out[256]) {
+  size_t n = length > 0 ? std::min<size_t>(data[0], length - 1) : 0;
+  std::memcpy(out, data + 1, n);
+  out[n] = '\0';
+}
+
+}  // namespace
+
+void BiffCells::header(const uint8_t *data, uint16_t length) {
+  char text[256];
+  PrintText(data, length, text);
+  FileSetPrintHeaderText(ctx_, text);
+}
+
+void BiffCells::footer(const uint8_t *data, uint16_t length) {
+  char text[256];
+  PrintText(data, length, text);
+  FileSetPrintFooterText(ctx_, text);
 }
 
 void BiffCells::row(const uint8_t *data) {

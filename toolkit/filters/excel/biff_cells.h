@@ -1,10 +1,11 @@
 // The BIFF records that the Excel readers share (Excel 2.x to 5.0): the
 // cell records (INTEGER, NUMBER, LABEL, BOOLERR, FORMULA with its STRING,
-// RK), the column widths (COLWIDTH, COLINFO), hidden rows (ROW) and the
-// date system (DATEMODE). Each filter keeps its own record loop and its
-// switch on opcodes and calls these for the records it reads; where the
-// versions differ, the difference is a parameter (the layout of a record,
-// BiffReadOptions).
+// RK, and Excel 5.0's MULRK), the column widths (COLWIDTH, COLINFO,
+// DEFCOLWIDTH), hidden rows (ROW), the print header and footer (HEADER,
+// FOOTER) and the date system (DATEMODE). Each filter keeps its own
+// record loop and its switch on opcodes and calls these for the records
+// it reads; where the versions differ, the difference is a parameter (the
+// layout of a record, BiffReadOptions).
 //
 // Record framing: a 16-bit opcode, a 16-bit length, the data. A record of
 // kBiffRecordLimit bytes or more ends the import (TX26_ERR_RECORD_LENGTH,
@@ -34,12 +35,18 @@ enum BiffOpcode : uint16_t {
   kBiffFormula = 0x0006,  // 2.x layout in Excel 2.x files, XF-word layout in Excel 5.0
   kBiffString2 = 0x0007,
   kBiffEof = 0x000A,
+  kBiffHeader = 0x0014,
+  kBiffFooter = 0x0015,
   kBiffFormat = 0x001E,
   kBiffDateMode = 0x0022,
   kBiffColWidth = 0x0024,
   kBiffFilePass = 0x002F,
   kBiffXF2 = 0x0043,
+  kBiffDefColWidth = 0x0055,
   kBiffColInfo = 0x007D,
+  kBiffShrFmla5 = 0x00BC,  // SHRFMLA as some writers number it
+  kBiffMulRk = 0x00BD,
+  kBiffRString = 0x00D6,
   kBiffXF5 = 0x00E0,
   kBiffNumber = 0x0203,
   kBiffLabel = 0x0204,
@@ -47,11 +54,15 @@ enum BiffOpcode : uint16_t {
   kBiffFormula3 = 0x0206,
   kBiffString = 0x0207,
   kBiffRow = 0x0208,
+  kBiffArray = 0x0221,
+  kBiffTable = 0x0236,
   kBiffXF3 = 0x0243,
   kBiffRk = 0x027E,
   kBiffFormula4 = 0x0406,
+  kBiffShrFmla = 0x04BC,
   kBiffFormat4 = 0x041E,  // 4.0: by position; 5.0: by number
   kBiffXF4 = 0x0443,
+  kBiffBof5 = 0x0809,
 };
 
 // Cell records of Excel 2.x carry three attribute bytes after row and
@@ -74,8 +85,14 @@ struct BiffReadOptions {
   // COLINFO: a last column above 255 is taken as this column (255 for
   // Excel 2.x to 4.0, 0 for 5.0).
   uint16_t colinfo_last_above_255;
+  // Excel 5.0: a formula that is part of a shared, array or table formula
+  // has its SHRFMLA, ARRAY or TABLE record right after it and the STRING
+  // of a text value after that; those records (read without effect) are
+  // passed over to find the STRING.
+  bool string_after_formula_records = false;
 };
 constexpr BiffReadOptions kBiffXLSOptions = {257, 2030, 255};
+constexpr BiffReadOptions kBiffXLS5Options = {257, 1026, 0, true};
 
 // An RK value: bit 0 divides by 100; bit 1 set: bits 2-31 are a signed
 // integer, clear: the 30 high bits of a double whose other bits are 0.
@@ -115,6 +132,13 @@ class BiffCells {
   // One number cell from an RK value (an entry of a MULRK record: there an
   // integer RK gets 0 decimals).
   void rk_cell(uint16_t row, uint16_t col, uint16_t xf, uint32_t rk, bool integer_has_no_decimals = false);
+  // MULRK (0x00BD): row, first column, entries of (XF word, RK value),
+  // last column; entry k is the column first + k, and an integer RK gets
+  // 0 decimals. The entries are those that fit before the last-column
+  // word: none in a record of fewer than 12 bytes, the whole ones in a
+  // length that is no 6k + 6. The abort rule is asked before every entry
+  // after the first (the record loop asks before the record).
+  void mulrk(const uint8_t *data, uint16_t length);
   // FORMULA: its cached value. A text result is in the STRING record right
   // after it, which is taken with it; any other record is left to the
   // loop. Failed only when the file cannot be read back (reported).
@@ -123,6 +147,13 @@ class BiffCells {
   void colwidth(const uint8_t *data);  // 0x0024
   void colinfo(const uint8_t *data);   // 0x007D
   void row(const uint8_t *data);       // 0x0208
+  // DEFCOLWIDTH (0x0055): every column gets the width word (characters).
+  void defcolwidth(const uint8_t *data);
+  // HEADER (0x0014), FOOTER (0x0015): a length byte and the characters
+  // (bounded by the record; an empty record is an empty text) become the
+  // file's print header or footer.
+  void header(const uint8_t *data, uint16_t length);
+  void footer(const uint8_t *data, uint16_t length);
 
  private:
   void place2(const uint8_t *data, bool format_fallback);
@@ -131,6 +162,7 @@ class BiffCells {
   void text(const uint8_t *chars, size_t n);
   void boolean_or_error(uint8_t value, uint8_t error);
   RecordStep string_result(BiffLayout layout);
+  bool pass_formula_records();
   void store() { FileStoreCell(ctx_, cell_); }
 
   FILECTX *ctx_;

@@ -32,8 +32,6 @@ enum BiffWriteOpcode : uint16_t {
   kBiffIteration = 0x0011,
   kBiffProtect = 0x0012,
   kBiffPassword = 0x0013,
-  kBiffHeader = 0x0014,
-  kBiffFooter = 0x0015,
   kBiffWindowProtect = 0x0019,
   kBiffSelection = 0x001D,
   kBiffLeftMargin = 0x0026,
@@ -46,7 +44,6 @@ enum BiffWriteOpcode : uint16_t {
   kBiffWindow1 = 0x003D,
   kBiffBackup = 0x0040,
   kBiffCodePage = 0x0042,
-  kBiffDefColWidth = 0x0055,
   kBiffBuiltinFmtCount = 0x0056,
   kBiffWriteAccess = 0x005C,
   kBiffSaveRecalc = 0x005F,
@@ -77,7 +74,6 @@ enum BiffWriteOpcode : uint16_t {
   kBiffWindow2 = 0x023E,
   kBiffStyle = 0x0293,
   kBiffBof4 = 0x0409,
-  kBiffBof5 = 0x0809,
 };
 
 // BOF sheet types.

@@ -8,7 +8,7 @@
 
 #include "toolkit/filters/conventions.h"
 #include "toolkit/filters/excel/biff_write.h"
-#include "toolkit/filters/excel/xls5.h"
+#include "toolkit/filters/excel/xls5_stream.h"
 #include "toolkit/filters/excel/xls_formats.h"
 #include "toolkit/system/system.h"
 #include "tx26/filters.h"
@@ -169,11 +169,14 @@ extern "C" {
 TX26_API int16_t XLS5_EXPORTFILE(FILECTX *ctx) {
   FilterJob job(ctx);
   if (!job.ok()) return 0;
-  const int variant = XLS5_FormatVariant(ctx->iFormat);
-  if (variant < 0) return 0;
-  if (variant == kXLS5NonOleVariant) {
-    job.open(kBinaryWrite);
-    return 0;
+  switch (XLS5_Container(ctx->iFormat)) {
+    case XLS5Container::kNone:
+      return 0;
+    case XLS5Container::kPlain:
+      job.open(kBinaryWrite);
+      return 0;
+    case XLS5Container::kCompound:  // "XLS5": written as the plain stream
+      break;
   }
   if (ctx->lActiveRows > kMaxRows) return SysReportError(TX26_ERR_LIMIT_EXCEEDED);
   if (!ctx->lpWork) return SysReportError(TX26_ERR_MEMORY);
