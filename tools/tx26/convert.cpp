@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -213,6 +214,11 @@ int CmdConvert(int argc, char **argv) {
 
   std::string to, from;
   if (int rc = NamedFormat(args, "to", "convert", &to); rc >= 0) return rc;
+  // XLS5NonOle names the plain Excel 5.0 stream on reading; its export
+  // writes nothing (an empty file, with no error to tell), so it is no
+  // target: XLS5 writes that stream.
+  if (strcasecmp(to.c_str(), "XLS5NonOle") == 0)
+    return UsageError("convert", "XLS5NonOle is read only; --to XLS5 writes the plain Excel 5.0 stream");
   if (to.empty() && (to = FormatForExtension(out_path)).empty())
     return UsageError("convert", "cannot tell the output format from the name " + out_path + "; give --to");
   if (int rc = NamedFormat(args, "from", "convert", &from); rc >= 0) return rc;
