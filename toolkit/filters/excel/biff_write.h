@@ -6,8 +6,9 @@
 // FilterFinishExport then makes the export fail).
 //
 // Which records an export writes, in which order, is the export's own
-// (xls.cpp for 2.x to 4.0); the format and XF lists the records refer to,
-// and the choice of a cell's format index or XF, are in xls_formats.h.
+// (xls.cpp for 2.x to 4.0, xls5_export.cpp for 5.0); the format and XF
+// lists the records refer to, and the choice of a cell's format index or
+// XF, are in xls_formats.h.
 #pragma once
 
 #include <algorithm>

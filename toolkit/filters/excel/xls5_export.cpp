@@ -23,7 +23,8 @@ constexpr int32_t kMaxRows = 16384;
 constexpr uint16_t kMaxBlocks = uint16_t(BiffBlockCount(kMaxRows));
 static_assert(kMaxBlocks == 512 && 12 + 4 * kMaxBlocks <= 2080 && kMaxBlocks <= kBiffIndexMaxBlocks);
 
-// The export's part of the filter's work area: the DBCELL position of each
+// The filter's work area as an export uses it (the import's tables are
+// not in use on a file opened for writing): the DBCELL position of each
 // row block, for the INDEX written again at the end.
 struct XLS5EXPORTWORK {
   uint32_t alBlockPos[kMaxBlocks];
