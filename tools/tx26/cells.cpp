@@ -109,14 +109,18 @@ void MakeNumberExact(int16_t type, double value, int16_t *decimals, uint32_t *fl
   int digits = 0;
   const char *point = std::find(buf, r.ptr, '.');
   for (const char *p = point + (point != r.ptr); p < r.ptr && *p >= '0' && *p <= '9'; ++p) ++digits;
-  // Printed with that many digits, rounded as the display rounds, it must
-  // read back the same; where rounding at a power of two picks the other
-  // neighbour, one digit more does.
-  for (;; ++digits) {
+  // Printed with that many digits, rounded as the display rounds, it reads
+  // back the same: the rounded text is no farther from the value than the
+  // shortest one, which lies within the value's rounding interval. Only a
+  // power of two has an interval narrower below than above it, where the
+  // rounded text may fall out; there one digit more does.
+  uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  for (; (bits & ((uint64_t(1) << 52) - 1)) == 0 && digits < 30; ++digits) {
     auto p = std::to_chars(buf, buf + sizeof buf, value, form, digits);
     double back = 0;
     std::from_chars(buf, p.ptr, back);
-    if (back == value || digits >= 30) break;
+    if (back == value) break;
   }
   *decimals = int16_t(digits);
   *flags &= ~(CELLF_THOUSANDS | CELLF_SCIENTIFIC);

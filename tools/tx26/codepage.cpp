@@ -9,7 +9,6 @@
 #include <fstream>
 #include <vector>
 
-#include "tools/tx26/tx26.h"
 #include "txole.h"
 
 namespace tx26 {
@@ -31,6 +30,12 @@ const EncodingRow kSpellings[] = {
     {"iso-8859-1", "ISO-8859-1"}, {"iso8859-1", "ISO-8859-1"}, {"macroman", "MACINTOSH"},
     {"macintosh", "MACINTOSH"}, {"mac", "MACINTOSH"},  {"utf8", "UTF-8"},
 };
+
+bool IsOneOf(const std::string &format, std::initializer_list<const char *> names) {
+  for (const char *n : names)
+    if (strcasecmp(format.c_str(), n) == 0) return true;
+  return false;
+}
 
 // dBASE language driver bytes (header offset 29) and the code pages they
 // name; 0 names none.
@@ -101,6 +106,13 @@ std::string ExcelMark(const std::string &path, const std::string &format) {
 }
 
 }  // namespace
+
+bool IsSeparatedText(const std::string &f) { return IsOneOf(f, {"TAB", "TXT", "CSV", "QSV", "ISV", "SSV", "SIV", "ETV"}); }
+bool IsExcelFormat(const std::string &f) { return IsOneOf(f, {"XLS2", "XLS3", "XLS4", "XLS5", "XLS5NonOle"}); }
+bool IsDbaseFormat(const std::string &f) { return IsOneOf(f, {"DBF2", "DBF3", "DBF3PLUS", "DBF4"}); }
+bool IsLotusOrDifFormat(const std::string &f) {
+  return IsOneOf(f, {"WKS", "WKQ", "WK1", "WR1", "WRK", "WK3", "WK4", "DIF"});
+}
 
 bool EncodingByName(const std::string &name, std::string *iconv_name) {
   for (const EncodingRow &row : kEncodings)

@@ -1,4 +1,5 @@
-// tx26: the code pages of the files' texts. The toolkit keeps a text's
+// tx26: the code pages of the files' texts (and the format families they
+// go by). The toolkit keeps a text's
 // bytes as the file has them; tx26 knows which code page they are in (the
 // --encoding option, else the file's own mark, else its format family's
 // usual one), shows them as UTF-8 and writes each target in its family's
@@ -12,6 +13,12 @@
 #include <string>
 
 namespace tx26 {
+
+// Format families, by the toolkit's format names (any letter case).
+bool IsSeparatedText(const std::string &format);
+bool IsExcelFormat(const std::string &format);
+bool IsDbaseFormat(const std::string &format);
+bool IsLotusOrDifFormat(const std::string &format);
 
 // The iconv name of a code page named on the command line (cp437, cp850,
 // cp1252, latin1, mac-roman, utf-8, and common spellings of them); false

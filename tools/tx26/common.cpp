@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tools/tx26/codepage.h"
 #include "tools/tx26/dataset.h"
 #include "tools/tx26/progress.h"
 #include "tools/tx26/tx26.h"
@@ -123,12 +124,6 @@ const AliasRow kAliases[] = {
     {"tsv", "TAB"}, {"xls", "XLS4"}, {"dbf", "DBF3PLUS"}, {"lotus", "WK1"}, {"slk", "SYLK"}, {"sylk", "SYLK"},
 };
 
-bool IsOneOf(const std::string &format, std::initializer_list<const char *> names) {
-  for (const char *n : names)
-    if (strcasecmp(format.c_str(), n) == 0) return true;
-  return false;
-}
-
 // The registered spelling of a toolkit format, or "".
 std::string RegisteredName(const std::string &name) {
   if (!TSYSISFORMATREGISTERED(name.c_str())) return std::string();
@@ -176,13 +171,6 @@ std::string AliasList() {
     list += std::string(row.alias) + "=" + row.format;
   }
   return list;
-}
-
-bool IsSeparatedText(const std::string &f) { return IsOneOf(f, {"TAB", "TXT", "CSV", "QSV", "ISV", "SSV", "SIV", "ETV"}); }
-bool IsExcelFormat(const std::string &f) { return IsOneOf(f, {"XLS2", "XLS3", "XLS4", "XLS5", "XLS5NonOle"}); }
-bool IsDbaseFormat(const std::string &f) { return IsOneOf(f, {"DBF2", "DBF3", "DBF3PLUS", "DBF4"}); }
-bool IsLotusOrDifFormat(const std::string &f) {
-  return IsOneOf(f, {"WKS", "WKQ", "WK1", "WR1", "WRK", "WK3", "WK4", "DIF"});
 }
 
 int16_t ErrorCode() {

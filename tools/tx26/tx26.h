@@ -62,11 +62,7 @@ int NamedFormat(const Args &args, const char *option, const char *command, bool 
 // The aliases, as "tsv=TAB xls=XLS4 ..." for the listing.
 std::string AliasList();
 
-// Format families.
-bool IsSeparatedText(const std::string &format);
-bool IsExcelFormat(const std::string &format);
-bool IsDbaseFormat(const std::string &format);
-bool IsLotusOrDifFormat(const std::string &format);
+// Format families: see codepage.h.
 
 // Prints "tx26: WHAT: <text of the toolkit's error code> (error N)" on
 // stderr. When no code is set, fallback_code is reported in its place.
