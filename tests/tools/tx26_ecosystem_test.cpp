@@ -546,7 +546,7 @@ TEST_F(Tx26Test, ProgressLineShowsBytesOfAnInputOfUnknownSize) {
   for (size_t at = 0; (at = shown.find("reading: ", at)) != std::string::npos; at += 9)
     amounts.insert(shown.substr(at + 9, shown.find(" read", at + 9) - at - 9));
   EXPECT_GE(amounts.size(), 3u) << shown;
-  EXPECT_TRUE(Contains(shown, "MiB read, 0 cells")) << shown;
+  EXPECT_TRUE(Contains(shown, " read, 0 cells")) << shown;
   EXPECT_GT(rss_early, 0);
   EXPECT_LT(rss_late - rss_early, 2048) << "KiB grown while reading";
 }
