@@ -34,9 +34,9 @@ if ! have_fuzzer; then
   have_fuzzer || { echo "fuzz: clang with libFuzzer is missing (apt-get install clang libclang-rt-dev)" >&2; exit 2; }
 fi
 
-# The targets: fuzz/{toolkit,converter,catalog}_<name>_fuzz.cpp and fuzz/olefile_fuzz.cpp.
+# The targets: fuzz/{toolkit,converter,catalog,tool}_<name>_fuzz.cpp and fuzz/olefile_fuzz.cpp.
 targets=()
-for src in fuzz/toolkit_*_fuzz.cpp fuzz/converter_*_fuzz.cpp fuzz/catalog_*_fuzz.cpp fuzz/olefile_fuzz.cpp; do
+for src in fuzz/toolkit_*_fuzz.cpp fuzz/converter_*_fuzz.cpp fuzz/catalog_*_fuzz.cpp fuzz/tool_*_fuzz.cpp fuzz/olefile_fuzz.cpp; do
   [ -f "$src" ] || continue
   t=$(basename "$src" .cpp)
   if [ $# -gt 0 ]; then
