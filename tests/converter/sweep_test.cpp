@@ -13,22 +13,14 @@
 #include "converter/vantimex.h"
 #include "tests/converter/read_source.h"
 #include "tests/converter/test_util.h"
+#include "tests/support/sanitizers.h"
 
 namespace {
 
 using namespace vantimex;
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kTimed = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kTimed = false;
-#else
-constexpr bool kTimed = true;
-#endif
-#else
-constexpr bool kTimed = true;
-#endif
+// Time limits hold only in a plain build.
+constexpr bool kTimed = !testsan::kSanitized;
 
 // One read; a failure must leave its message.
 void ReadOnce(int code, const std::string &bytes, const std::string &what, int option = 0) {

@@ -15,23 +15,15 @@
 
 #include "sample_sheet.h"
 #include "tests/support/sheet_test.h"
+#include "tests/support/sanitizers.h"
 
 namespace {
 
 
 // The slowest a single import of a small file may be, in the plain build.
 constexpr double kMaxSeconds = 1.0;
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kTimed = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kTimed = false;
-#else
-constexpr bool kTimed = true;
-#endif
-#else
-constexpr bool kTimed = true;
-#endif
+// Time limits hold only in a plain build.
+constexpr bool kTimed = !testsan::kSanitized;
 
 using sampletest::SampleSheet;
 
