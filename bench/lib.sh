@@ -40,10 +40,19 @@ print_table() {
   echo "ratios are tx26 / that row: below 1 means tx26 is faster or smaller"
 }
 
-# bench_start: the checks a benchmark of `tx26 convert` makes ($TX26 must
-# be a program, GNU time must exist), then a fresh work folder ($work, the
+# bench_start [DEFAULT_ROWS [TX26 [ROWS [RUNS]]]]: with a default row count,
+# first takes a script's arguments: $TX26 (the tool, default
+# build/tools/tx26/tx26), $ROWS, $RUNS (default 5) and $PY (Debian's
+# Python). Then the checks a benchmark of `tx26 convert` makes ($TX26 must
+# be a program, GNU time must exist) and a fresh work folder ($work, the
 # pool's TEMP too) that becomes the current folder and is removed at exit.
 bench_start() {
+  if [ $# -gt 0 ]; then
+    TX26=$(realpath "${2:-build/tools/tx26/tx26}")
+    ROWS=${3:-$1}
+    RUNS=${4:-5}
+    PY=/usr/bin/python3
+  fi
   [ -x "$TX26" ] || { echo "no tx26 at $TX26 (cmake --build build --target tx26)"; exit 1; }
   [ -x /usr/bin/time ] || { echo "needs GNU time (apt-get install time)"; exit 1; }
   work=$(mktemp -d)

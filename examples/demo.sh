@@ -66,7 +66,8 @@ writable=()
 if [ -z "$probe_src" ]; then
   echo "no example can be read yet, so nothing is converted"
 else
-  mapfile -t formats < <(tx26 formats | awk '{ print $1 }')
+  # The listing's rows of the toolkit's formats (statistics files are read only).
+  mapfile -t formats < <(tx26 formats | awk 'NR > 1 && $2 ~ /^(yes|no)$/ && $1 !~ /^(SPSS|SAS|BMDP|BMDPNS|VANT)$/ { print $1 }')
   not_built=()
   for fmt in "${formats[@]}"; do
     if tx26 convert "$probe_src" "$work/probe" --from "${read_as[$probe_src]}" --to "$fmt" 2>"$work/err"; then

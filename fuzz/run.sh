@@ -2,8 +2,8 @@
 # fuzz/run.sh SECONDS [TARGET...]
 # Builds every libFuzzer target of fuzz/ (clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer) in build-fuzz and runs each one for SECONDS
-# seconds (default 60) on its seeds, keeping what it finds in
-# build-fuzz/corpus/<target>. Crashes, leaks and timeouts are written to
+# seconds (default 60) on its seeds and dictionary, PARALLEL of them at
+# once (default 1), keeping what they find in build-fuzz/corpus/<target>. Crashes, leaks and timeouts are written to
 # build-fuzz/crashes/<target>/ and listed at the end; the exit status is 1
 # when there was any. Name targets to run only those.
 set -euo pipefail
@@ -34,9 +34,9 @@ if ! have_fuzzer; then
   have_fuzzer || { echo "fuzz: clang with libFuzzer is missing (apt-get install clang libclang-rt-dev)" >&2; exit 2; }
 fi
 
-# The targets: fuzz/{toolkit,converter,catalog}_<name>_fuzz.cpp and fuzz/olefile_fuzz.cpp.
+# The targets: fuzz/{toolkit,converter,catalog,tool}_<name>_fuzz.cpp and fuzz/olefile_fuzz.cpp.
 targets=()
-for src in fuzz/toolkit_*_fuzz.cpp fuzz/converter_*_fuzz.cpp fuzz/catalog_*_fuzz.cpp fuzz/olefile_fuzz.cpp; do
+for src in fuzz/toolkit_*_fuzz.cpp fuzz/converter_*_fuzz.cpp fuzz/catalog_*_fuzz.cpp fuzz/tool_*_fuzz.cpp fuzz/olefile_fuzz.cpp; do
   [ -f "$src" ] || continue
   t=$(basename "$src" .cpp)
   if [ $# -gt 0 ]; then
@@ -83,19 +83,19 @@ seed_args() {
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
-failed=()
-summary=()
-for t in "${targets[@]}"; do
+# One target's run; its summary line goes to $BUILD/<target>.summary.
+fuzz_one() {
+  local t=$1 bin corpus crashes log name rc runs found d
   bin=$BUILD/fuzz/$t
   corpus=$BUILD/corpus/$t
   crashes=$BUILD/crashes/$t
   mkdir -p "$corpus" "$crashes"
+  local seeds=() dict=()
   mapfile -t seeds < <(seed_args "$t")
   # A dictionary of the format's record opcodes or keywords:
   # fuzz/<name>.dict (or fuzz/<target>.dict).
   name=${t#*_}
   name=${name%_fuzz}
-  dict=()
   for d in "fuzz/$name.dict" "fuzz/$t.dict"; do [ -f "$d" ] && dict=(-dict="$d"); done
   log=$BUILD/$t.log
   echo "fuzz: $t for ${SECS}s (log $log)"
@@ -109,11 +109,27 @@ for t in "${targets[@]}"; do
   set -e
   runs=$(grep -oE 'stat::number_of_executed_units: *[0-9]+' "$log" | grep -oE '[0-9]+$' || echo '?')
   found=$(find "$crashes" -type f | wc -l)
-  summary+=("$t: exit $rc, $runs runs, corpus $(find "$corpus" -type f | wc -l) files, $found findings")
+  echo "$rc $found $t: exit $rc, $runs runs, corpus $(find "$corpus" -type f | wc -l) files, $found findings" \
+    > "$BUILD/$t.summary"
   if [ $rc -ne 0 ] || [ "$found" -gt 0 ]; then
-    failed+=("$t")
     grep -E 'ERROR|SUMMARY|fuzz check failed|Test unit written' "$log" | head -20 || true
   fi
+}
+
+# PARALLEL targets run at once (default 1), each on one core.
+PARALLEL=${PARALLEL:-1}
+for t in "${targets[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$PARALLEL" ]; do wait -n || true; done
+  fuzz_one "$t" &
+done
+wait
+
+failed=()
+summary=()
+for t in "${targets[@]}"; do
+  read -r rc found line < "$BUILD/$t.summary"
+  summary+=("$line")
+  if [ "$rc" -ne 0 ] || [ "$found" -gt 0 ]; then failed+=("$t"); fi
 done
 
 echo

@@ -9,12 +9,8 @@
 # each.
 #   bench/dif/run.sh [tx26] [rows] [runs]
 set -euo pipefail
-TX26=$(realpath "${1:-build/tools/tx26/tx26}")
 source "$(dirname "$(realpath "$0")")/../lib.sh"
-ROWS=${2:-50000}
-RUNS=${3:-5}
-PY=/usr/bin/python3
-bench_start
+bench_start 50000 "$@"
 
 # The same table for every run of the benchmark (fixed seed), written
 # line by line from the published layout: the header, a row of labels,

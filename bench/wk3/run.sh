@@ -10,12 +10,8 @@
 # ratios to each.
 #   bench/wk3/run.sh [tx26] [rows] [runs]
 set -euo pipefail
-TX26=$(realpath "${1:-build/tools/tx26/tx26}")
 source "$(dirname "$(realpath "$0")")/../lib.sh"
-ROWS=${2:-10000}
-RUNS=${3:-5}
-PY=/usr/bin/python3
-bench_start
+bench_start 10000 "$@"
 
 # The same worksheet for every run (fixed seed), written record by record
 # from the published layout; 10-byte reals from the doubles' bits.

@@ -8,12 +8,8 @@
 # 5), the peak resident memory of each tool, and tx26's ratios to each.
 #   bench/wks/run.sh [tx26] [rows] [runs]
 set -euo pipefail
-TX26=$(realpath "${1:-build/tools/tx26/tx26}")
 source "$(dirname "$(realpath "$0")")/../lib.sh"
-ROWS=${2:-50000}
-RUNS=${3:-5}
-PY=/usr/bin/python3
-bench_start
+bench_start 50000 "$@"
 
 # The same worksheet for every run of the benchmark (fixed seed), written
 # record by record from the published layout.

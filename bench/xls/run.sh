@@ -11,12 +11,8 @@
 # and tx26's ratios to each.
 #   bench/xls/run.sh [tx26] [rows] [runs]
 set -euo pipefail
-TX26=$(realpath "${1:-build/tools/tx26/tx26}")
 source "$(dirname "$(realpath "$0")")/../lib.sh"
-ROWS=${2:-16000}
-RUNS=${3:-5}
-PY=/usr/bin/python3
-bench_start
+bench_start 16000 "$@"
 
 # The same sheet for every run (fixed seed): a header row, then ROWS rows.
 $PY - "$ROWS" <<'PY'

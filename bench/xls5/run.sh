@@ -11,13 +11,9 @@
 # 20 MiB.
 #   bench/xls5/run.sh [tx26] [rows] [runs]
 set -euo pipefail
-TX26=$(realpath "${1:-build/tools/tx26/tx26}")
 source "$(dirname "$(realpath "$0")")/../lib.sh"
-ROWS=${2:-16000}
-RUNS=${3:-5}
-PY=/usr/bin/python3
 command -v ssconvert >/dev/null || { echo "needs ssconvert to write the workbook (apt-get install gnumeric)"; exit 1; }
-bench_start
+bench_start 16000 "$@"
 
 # The same sheet for every run of the benchmark (fixed seed).
 $PY - "$ROWS" <<'PY'

@@ -134,4 +134,70 @@ inline bool Contains(const std::string &haystack, const std::string &needle) {
   return haystack.find(needle) != std::string::npos;
 }
 
+// The lines of a text without their ends (end: "\n" or "\r\n").
+inline std::vector<std::string> Lines(const std::string &text, const std::string &end = "\n") {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t stop = text.find(end, at);
+    if (stop == std::string::npos) stop = text.size();
+    lines.push_back(text.substr(at, stop - at));
+    at = stop + end.size();
+  }
+  return lines;
+}
+
+// A cell of a Lotus 1-2-3 release 2 worksheet: an integer, a label, or a
+// number with its format byte.
+struct LotusCell {
+  uint16_t row, col;
+  int16_t value;
+  const char *label;  // a label instead of the value when not null
+  double number = 0;
+  uint8_t format = 0xFF;  // protected, the sheet's default format
+  bool is_number = false;  // a NUMBER record of `number` instead
+};
+
+// The worksheet of the cells, the records in the order given.
+inline std::string Worksheet(const std::vector<LotusCell> &cells) {
+  std::string b;
+  auto u16 = [&](unsigned v) {
+    b += char(v & 0xFF);
+    b += char((v >> 8) & 0xFF);
+  };
+  auto rec = [&](unsigned op, unsigned len) {
+    u16(op);
+    u16(len);
+  };
+  rec(0x00, 2);
+  u16(0x0406);
+  for (const LotusCell &c : cells) {
+    if (c.label) {
+      rec(0x0F, unsigned(5 + 1 + std::strlen(c.label) + 1));
+      b += char(c.format);
+      u16(c.col);
+      u16(c.row);
+      b += '\'';
+      b += c.label;
+      b += '\0';
+    } else if (c.is_number) {
+      rec(0x0E, 13);
+      b += char(c.format);
+      u16(c.col);
+      u16(c.row);
+      char bytes[8];
+      std::memcpy(bytes, &c.number, 8);
+      b.append(bytes, 8);
+    } else {
+      rec(0x0D, 7);
+      b += char(c.format);
+      u16(c.col);
+      u16(c.row);
+      u16(uint16_t(c.value));
+    }
+  }
+  rec(0x01, 0);
+  return b;
+}
+
 }  // namespace tx26test

@@ -33,23 +33,6 @@ TEST_F(Tx26Test, TooManyCellsForThePoolFailWithAClearMessage) {
 
 }  // namespace
 
-namespace {
-
-// Lines of a text without their CR LF ends.
-std::vector<std::string> Lines(const std::string &text) {
-  std::vector<std::string> lines;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find("\r\n", at);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(at, end - at));
-    at = end + 2;
-  }
-  return lines;
-}
-
-}  // namespace
-
 // A million rows, four times the grid's limit, streamed into separated
 // text (bench/ shows its flat memory): the output is the source, line by
 // line.
@@ -62,14 +45,14 @@ TEST_F(Tx26Test, MillionRowsConvertStreamedLineByLine) {
   const std::string in = Make("million.csv", text);
   Result r = Run({"convert", in, Path("million-out.csv"), "--from", "CSV"});
   ASSERT_EQ(r.status, 0) << r.err;
-  const std::vector<std::string> want = Lines(text), got = Lines(ReadAll(Path("million-out.csv")));
+  const std::vector<std::string> want = Lines(text, "\r\n"), got = Lines(ReadAll(Path("million-out.csv")), "\r\n");
   ASSERT_EQ(got.size(), want.size());
   for (size_t i = 0; i < want.size(); ++i) ASSERT_EQ(got[i], want[i]) << "line " << i + 1;
   EXPECT_EQ(List(dir_), (std::vector<std::string>{"million-out.csv", "million.csv"}));
 }
 
 // The dump reads past the grid's rows (the no-store read with the any-size
-// flag): every one of 300,000 rows.
+// flag): every one of 300,000 rows (numbers, as a .csv file is read).
 TEST_F(Tx26Test, DumpReadsPastTheGridsRows) {
   std::string text;
   for (int i = 0; i < 300000; ++i) text += std::to_string(i) + "\r\n";
@@ -77,5 +60,5 @@ TEST_F(Tx26Test, DumpReadsPastTheGridsRows) {
   Result r = Run({"dump", in});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 300000);
-  EXPECT_TRUE(Contains(r.out, "\n299999\t0\ttext\t299999\n")) << r.out.substr(r.out.size() - 200);
+  EXPECT_TRUE(Contains(r.out, "\n299999\t0\tdouble\t299999\n")) << r.out.substr(r.out.size() - 200);
 }

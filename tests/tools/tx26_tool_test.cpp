@@ -58,14 +58,24 @@ TEST_F(Tx26Test, UsageErrorsExitTwoAndHelpExitsZero) {
   EXPECT_EQ(Run({"help", "dump"}).status, 0);
 }
 
+// The listing, in columns: what each format is (its separator and how it
+// reads numbers), whether it is read and written, the extensions that
+// write it; the statistics files after the toolkit's formats; the aliases.
 TEST_F(Tx26Test, FormatsListsAllWithTheirExtensions) {
   Result r = Run({"formats"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 26);
-  EXPECT_TRUE(Contains(r.out, "CSV         Comma Separated Values"));
-  EXPECT_TRUE(Contains(r.out, ".tsv .tab .txt"));
-  EXPECT_TRUE(Contains(r.out, "Lotus 123 (Ver 2.X)                  .wk1"));
-  EXPECT_EQ(r.out.rfind("WK3", 0), 0u);
+  EXPECT_EQ(r.out.rfind("NAME        READ WRITE SEPARATOR NUMBERS    EXTENSIONS      DESCRIPTION\nWK3 ", 0), 0u) << r.out;
+  for (const char *line : {"\nCSV         yes  yes   comma     texts      .csv            Comma Separated Values\n",
+                           "\nQSV         yes  yes   comma     unquoted   -               Quoted String Values\n",
+                           "\nTAB         yes  yes   TAB       texts      .tsv .tab .txt  Tab Separated Values\n",
+                           "\nWK1         yes  yes   -         typed      .wk1            Lotus 123 (Ver 2.X)\n",
+                           "\nSPSS        yes  no    -         typed      -               SPSS portable file\n",
+                           "\nSAS         yes  no    -         typed      -               SAS transport file"})
+    EXPECT_TRUE(Contains(r.out, line)) << line << "\n" << r.out;
+  // 26 toolkit formats and 5 kinds of statistics files under the heading.
+  const std::string table = r.out.substr(0, r.out.find("\n\n"));
+  EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 1 + 26 + 5 - 1) << table;
+  EXPECT_TRUE(Contains(r.out, "tsv=TAB  xls=XLS4  dbf=DBF3PLUS  lotus=WK1  slk=SYLK  sylk=SYLK")) << r.out;
 }
 
 TEST_F(Tx26Test, GuessNamesEachFileAndGoesOnAfterAFailure) {
@@ -93,8 +103,12 @@ TEST_F(Tx26Test, DumpTsvGivesTypesAndEscapedValues) {
             "1\t1\tdouble\t100000\n"
             "1\t2\ttext\ttab\\there\n"
             "1\t3\ttext\tback\\\\slash\n");
-  // Guessed: a comma-separated first line is CSV, which keeps texts.
+  // Guessed: a comma-separated first line is CSV, which a .csv file is
+  // read as with numbers in unquoted fields (QSV); --format CSV keeps texts.
   r = Run({"dump", isv});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(Contains(r.out, "0\t0\tshort\t1\n0\t1\ttext\t2,5\n")) << r.out;
+  r = Run({"dump", isv, "--format", "CSV"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(Contains(r.out, "0\t0\ttext\t1\n0\t1\ttext\t2,5\n")) << r.out;
   // The display form: decimals as stored ('12.50' has two).
@@ -318,7 +332,7 @@ TEST_F(Tx26Test, FailedReadKeepsTheOldOutputWhole) {
   const std::string out = Make("w.tsv", "the old file\n");
   Result r = Run({"convert", in, out});
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(Contains(r.err, "cannot read " + in + " as CSV: The max number of rows/cols/tables has been exceeded. "
+  EXPECT_TRUE(Contains(r.err, "cannot read " + in + " as QSV: The max number of rows/cols/tables has been exceeded. "
                               "(error 161)"))
       << r.err;
   EXPECT_EQ(ReadAll(out), "the old file\n");
@@ -398,7 +412,7 @@ TEST_F(Tx26Test, ConvertWritesExcel5Workbooks) {
   EXPECT_EQ(r.out, Path("t5.xls") + "\tXLS5NonOle\n") << r.err;
   r = Run({"dump", Path("t5.xls")});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "0\t0\ttext\tname\n0\t1\ttext\tqty\n1\t0\ttext\tbolt\n1\t1\ttext\t3\n");
+  EXPECT_EQ(r.out, "0\t0\ttext\tname\n0\t1\ttext\tqty\n1\t0\ttext\tbolt\n1\t1\tshort\t3\n");
 
   r = Run({"convert", in, Path("t4.xls")});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -408,6 +422,9 @@ TEST_F(Tx26Test, ConvertWritesExcel5Workbooks) {
   EXPECT_EQ(r.status, 2);
   EXPECT_TRUE(Contains(r.err, "--to XLS5")) << r.err;
   EXPECT_EQ(List(dir_), (std::vector<std::string>{"t.csv", "t4.xls", "t5.xls"}));
+  r = Run({"formats"});
+  EXPECT_TRUE(Contains(r.out, "\nXLS5        yes  yes ")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "\nXLS5NonOle  yes  no  ")) << r.out;
 }
 
 // A Lotus release 3 sheet gives the formats of a row apart from its
@@ -431,50 +448,6 @@ TEST_F(Tx26Test, ConvertJoinsLotus3FormatsWithTheirValues) {
   r = Run({"convert", Path("n.wk3"), Path("back.csv")});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadAll(Path("back.csv")), "name,qty\r\nbolt,3.25\r\n");
-}
-
-}  // namespace
-
-namespace {
-
-// A Lotus 1-2-3 release 2 worksheet of integer cells and labels, the
-// records in the order given.
-struct LotusCell {
-  uint16_t row, col;
-  int16_t value;
-  const char *label;  // a label instead of the value when not null
-};
-std::string Worksheet(const std::vector<LotusCell> &cells) {
-  std::string b;
-  auto u16 = [&](unsigned v) {
-    b += char(v & 0xFF);
-    b += char((v >> 8) & 0xFF);
-  };
-  auto rec = [&](unsigned op, unsigned len) {
-    u16(op);
-    u16(len);
-  };
-  rec(0x00, 2);
-  u16(0x0406);
-  for (const LotusCell &c : cells) {
-    if (c.label) {
-      rec(0x0F, unsigned(5 + 1 + std::strlen(c.label) + 1));
-      b += char(0xFF);
-      u16(c.col);
-      u16(c.row);
-      b += '\'';
-      b += c.label;
-      b += '\0';
-    } else {
-      rec(0x0D, 7);
-      b += char(0xFF);
-      u16(c.col);
-      u16(c.row);
-      u16(uint16_t(c.value));
-    }
-  }
-  rec(0x01, 0);
-  return b;
 }
 
 }  // namespace
@@ -588,18 +561,23 @@ TEST_F(Tx26Test, SignalLeavesNoPoolFileOrTemporaryDirectory) {
 
 // The streamed size is the whole source's: rows of any width (the widest
 // last), quoted separators and line breaks, read as each separated-text
-// variant that takes numbers.
+// variant that takes numbers. A number goes in its exact form (4.50 read
+// as a number is 4.5), or as its format shows it with --display.
 TEST_F(Tx26Test, StreamedConvertPadsEveryRowToTheWidestOne) {
   const std::string src = "1,\"a,b\"\r\n\"two\r\nlines\"\r\n\r\n3,x,\"q\"\"\",4.50,\r\n";
   struct Case {
     const char *from, *expect;
+    bool display;
   } cases[] = {
-      {"ISV", "1\ta,b\t\t\t\r\n\"two\nlines\"\t\t\t\t\r\n\t\t\t\t\r\n3\tx\tq\"\t4.50\t\r\n"},
-      {"QSV", "1\ta,b\t\t\t\r\n\"two\nlines\"\t\t\t\t\r\n\t\t\t\t\r\n3\tx\tq\"\t4.50\t\r\n"},
-      {"CSV", "1\ta,b\t\t\t\r\n\"two\nlines\"\t\t\t\t\r\n\t\t\t\t\r\n3\tx\tq\"\t4.50\t\r\n"},
+      {"ISV", "1\ta,b\t\t\t\r\n\"two\nlines\"\t\t\t\t\r\n\t\t\t\t\r\n3\tx\tq\"\t4.5\t\r\n", false},
+      {"QSV", "1\ta,b\t\t\t\r\n\"two\nlines\"\t\t\t\t\r\n\t\t\t\t\r\n3\tx\tq\"\t4.5\t\r\n", false},
+      {"ISV", "1\ta,b\t\t\t\r\n\"two\nlines\"\t\t\t\t\r\n\t\t\t\t\r\n3\tx\tq\"\t4.50\t\r\n", true},
+      {"CSV", "1\ta,b\t\t\t\r\n\"two\nlines\"\t\t\t\t\r\n\t\t\t\t\r\n3\tx\tq\"\t4.50\t\r\n", false},
   };
   for (const Case &c : cases) {
-    Result r = Run({"convert", Make("ragged.csv", src), "-", "--from", c.from, "--to", "TAB"});
+    std::vector<std::string> args = {"convert", Make("ragged.csv", src), "-", "--from", c.from, "--to", "TAB"};
+    if (c.display) args.push_back("--display");
+    Result r = Run(args);
     ASSERT_EQ(r.status, 0) << c.from << ": " << r.err;
     EXPECT_EQ(r.out, c.expect) << c.from;
   }
@@ -615,7 +593,7 @@ TEST_F(Tx26Test, UnusableTemporaryDirectoryIsNamedByConvertOnly) {
     EXPECT_TRUE(Contains(r.err, "cannot make a temporary directory in " + temp + ": ")) << r.err;
     r = Wait(Start({"dump", in}, {.env = {{"TEMP", temp}}}));
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "0\t0\ttext\ta\n0\t1\ttext\t1\n");
+    EXPECT_EQ(r.out, "0\t0\ttext\ta\n0\t1\tshort\t1\n");
   }
   EXPECT_EQ(List(dir_), std::vector<std::string>{"t.csv"});
 }

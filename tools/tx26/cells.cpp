@@ -1,8 +1,12 @@
 #include "tools/tx26/cells.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+
+#include "tools/tx26/codepage.h"
 
 namespace tx26 {
 
@@ -41,37 +45,7 @@ void SetCursorCell(FILECTX *out, const Cell &cell) {
   }
 }
 
-void CopyCursorCell(FILECTX *in, FILECTX *out) {
-  int16_t type = CELL_NONE, width = 0, decimals = 0;
-  uint32_t flags = 0;
-  if (!TFILECELLGETATTRIBUTES(in, &type, &width, &decimals, &flags)) return;
-  const bool empty = type != CELL_SHORT && type != CELL_DOUBLE && type != CELL_TEXT;
-  // An empty cell is kept only for a format it carries (given apart from
-  // its value, which comes later and is joined with it).
-  if (empty && flags == 0) return;
-  int32_t row = 0;
-  int16_t col = 0;
-  TFILEGETCURSOR(in, &row, &col, nullptr);
-  TFILESETCURSOR(out, row, col, 0);
-  TFILECELLSETATTRIBUTES(out, empty ? int16_t(CELL_EMPTY) : type, width, decimals, flags);
-  if (empty) return;
-  if (type == CELL_SHORT) {
-    int16_t v = 0;
-    TFILECELLGETSHORT(in, &v);
-    TFILECELLSETSHORT(out, v);
-  } else if (type == CELL_DOUBLE) {
-    double v = 0;
-    TFILECELLGETDOUBLE(in, &v);
-    TFILECELLSETDOUBLE(out, &v);
-  } else {
-    char text[TX_CELL_TEXT];
-    text[0] = '\0';
-    TFILECELLGETALPHA(in, text, sizeof text);
-    TFILECELLSETALPHA(out, text);
-  }
-}
-
-void CopyFileAttributes(FILECTX *in, FILECTX *out) {
+void CopyFileAttributes(FILECTX *in, FILECTX *out, Transcoder *texts) {
   int32_t rows = 0;
   uint16_t cols = 0, planes = 0;
   TFILEGETACTIVESIZE(in, &rows, &cols, &planes);
@@ -79,12 +53,19 @@ void CopyFileAttributes(FILECTX *in, FILECTX *out) {
     int16_t type = 0, width = 0, decimals = 0;
     uint32_t flags = 0;
     char name[20] = "";
-    if (TFILECOLGETATTRIBUTES(in, col, &type, &width, &decimals, &flags, name, sizeof name))
-      TFILECOLSETATTRIBUTES(out, col, type, width, decimals, flags, name);
+    if (!TFILECOLGETATTRIBUTES(in, col, &type, &width, &decimals, &flags, name, sizeof name)) continue;
+    if (texts) texts->ConvertInPlace(name, sizeof name);
+    TFILECOLSETATTRIBUTES(out, col, type, width, decimals, flags, name);
   }
   char text[256];
-  if (TFILEGETPRINTHEADER(in, text, sizeof text)) TFILESETPRINTHEADER(out, text);
-  if (TFILEGETPRINTFOOTER(in, text, sizeof text)) TFILESETPRINTFOOTER(out, text);
+  if (TFILEGETPRINTHEADER(in, text, sizeof text)) {
+    if (texts) texts->ConvertInPlace(text, sizeof text);
+    TFILESETPRINTHEADER(out, text);
+  }
+  if (TFILEGETPRINTFOOTER(in, text, sizeof text)) {
+    if (texts) texts->ConvertInPlace(text, sizeof text);
+    TFILESETPRINTFOOTER(out, text);
+  }
   // Also keeps empty rows and columns at the end, which no cell marks.
   TFILESETACTIVESIZE(out, rows, cols, planes);
 }
@@ -93,6 +74,62 @@ std::string DisplayText(FILECTX *ctx) {
   char buf[1024];
   if (!TFILECELLGETASSTRING(ctx, buf, sizeof buf)) return std::string();
   return buf;
+}
+
+std::string DisplayText(const Cell &cell) {
+  CELLREC rec;
+  std::memset(&rec, 0, sizeof rec);
+  rec.lRow = cell.row;
+  rec.iCol = cell.col;
+  rec.iType = cell.type;
+  rec.iWidth = cell.width;
+  rec.iDecimals = cell.decimals;
+  rec.dwFlags = cell.flags;
+  rec.iValue = cell.short_value;
+  rec.dValue = cell.double_value;
+  if (cell.type == CELL_TEXT) std::memcpy(rec.szText, cell.text, sizeof rec.szText);
+  return DisplayText(TFILE_CELL(&rec));
+}
+
+void MakeNumberExact(int16_t type, double value, int16_t *decimals, uint32_t *flags) {
+  // A form that shows a text of its own keeps it.
+  constexpr uint32_t kTextForms = CELLF_DATE_MASK | CELLF_TIME_MASK | CELLF_PERCENT | CELLF_CURRENCY | CELLF_BOOL;
+  if (*flags & kTextForms) return;
+  if (type == CELL_SHORT) {
+    *flags &= ~CELLF_THOUSANDS;
+    return;
+  }
+  if (type != CELL_DOUBLE || !std::isfinite(value)) return;
+  const double magnitude = std::fabs(value);
+  const bool plain = magnitude == 0 || (magnitude >= 1e-4 && magnitude < 1e15);
+  const auto form = plain ? std::chars_format::fixed : std::chars_format::scientific;
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, value, form);
+  // The digits after the point (before the exponent).
+  int digits = 0;
+  const char *point = std::find(buf, r.ptr, '.');
+  for (const char *p = point + (point != r.ptr); p < r.ptr && *p >= '0' && *p <= '9'; ++p) ++digits;
+  // Printed with that many digits, rounded as the display rounds, it reads
+  // back the same: the rounded text is no farther from the value than the
+  // shortest one, which lies within the value's rounding interval. Only a
+  // power of two has an interval narrower below than above it, where the
+  // rounded text may fall out; there one digit more does.
+  uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  for (; (bits & ((uint64_t(1) << 52) - 1)) == 0 && digits < 30; ++digits) {
+    auto p = std::to_chars(buf, buf + sizeof buf, value, form, digits);
+    double back = 0;
+    std::from_chars(buf, p.ptr, back);
+    if (back == value) break;
+  }
+  *decimals = int16_t(digits);
+  *flags &= ~(CELLF_THOUSANDS | CELLF_SCIENTIFIC);
+  if (!plain) *flags |= CELLF_SCIENTIFIC;
+}
+
+void CellAdapter::Apply(Cell *cell) const {
+  if (cell->type == CELL_TEXT && texts) texts->ConvertInPlace(cell->text, sizeof cell->text);
+  if (exact_numbers) MakeNumberExact(cell->type, cell->double_value, &cell->decimals, &cell->flags);
 }
 
 std::string TypeName(int16_t type) {
@@ -123,32 +160,6 @@ void AppendHex(std::string *out, const char *prefix, unsigned value, int digits)
   char buf[16];
   std::snprintf(buf, sizeof buf, "%s%0*X", prefix, digits, value);
   *out += buf;
-}
-
-// Length of the valid UTF-8 sequence at p (1 to 4), or 0.
-int Utf8Length(const unsigned char *p) {
-  const unsigned c = p[0];
-  int n;
-  unsigned min;
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 2;
-    min = 0x80;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3;
-    min = 0x800;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4;
-    min = 0x10000;
-  } else {
-    return 0;
-  }
-  unsigned cp = c & (0x3F >> (n - 1));
-  for (int i = 1; i < n; ++i) {
-    if ((p[i] & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (p[i] & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return n;
 }
 
 }  // namespace
@@ -192,7 +203,7 @@ void AppendJsonString(std::string *out, const char *text) {
     } else if (c < 0x80) {
       *out += char(c);
       ++p;
-    } else if (int n = Utf8Length(p)) {
+    } else if (int n = Utf8Length(p, 4)) {
       out->append(reinterpret_cast<const char *>(p), size_t(n));
       p += n;
     } else {

@@ -9,6 +9,8 @@
 
 namespace tx26 {
 
+class Transcoder;
+
 struct Cell {
   int32_t row = 0;
   int16_t col = 0;
@@ -31,14 +33,42 @@ void WriteCursorCell(FILECTX *out, const Cell &cell);
 // Gives the cursor cell of out (at the place it has) the cell's
 // attributes and value.
 void SetCursorCell(FILECTX *out, const Cell &cell);
-// Copies the cursor cell of in to the cursor of out, at in's place: the
-// next move of out's cursor stores it. Empty cells are not copied.
-void CopyCursorCell(FILECTX *in, FILECTX *out);
 // The active size, the column attributes and the print header and footer
-// of in, given to out.
-void CopyFileAttributes(FILECTX *in, FILECTX *out);
+// of in, given to out; names and texts through the transcoder (when given).
+void CopyFileAttributes(FILECTX *in, FILECTX *out, Transcoder *texts = nullptr);
 // The cell's text form (TFILECELLGETASSTRING) of the context's cursor cell.
 std::string DisplayText(FILECTX *ctx);
+// The same for a cell held by the tool.
+std::string DisplayText(const Cell &cell);
+
+// A plain number (no date, time, percent, currency or truth form) as a
+// text target is to write it: decimals and flags such that its text form
+// is the shortest text that reads back as the same value, plain digits
+// from 1e-4 to below 1e15, the exponent form elsewhere (at most 24
+// characters, which the typed separated-text formats still read as a
+// number). Other cells are left as they are.
+void MakeNumberExact(int16_t type, double value, int16_t *decimals, uint32_t *flags);
+
+// How a conversion treats what it carries: the code page of the source's
+// texts and the target's (iconv names), and whether plain numbers go in
+// their exact form (into text targets, unless --display).
+struct ConvertPolicy {
+  std::string from_encoding = "UTF-8", to_encoding = "UTF-8";
+  bool exact_numbers = false;
+};
+// What transcoding did: characters replaced by '?', texts cut.
+struct TextCounts {
+  uint64_t replaced = 0, cut = 0;
+};
+
+// What a conversion does to each cell on its way: texts into the target's
+// code page (null: as they are) and, for text targets, plain numbers in
+// their exact form.
+struct CellAdapter {
+  Transcoder *texts = nullptr;
+  bool exact_numbers = false;
+  void Apply(Cell *cell) const;
+};
 
 // "empty", "short", "double", "text" (or "type N").
 std::string TypeName(int16_t type);

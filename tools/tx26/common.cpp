@@ -1,5 +1,6 @@
 // tx26: argument parsing, error reports, format names and extensions.
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tools/tx26/codepage.h"
+#include "tools/tx26/dataset.h"
 #include "tools/tx26/progress.h"
 #include "tools/tx26/tx26.h"
 
@@ -112,35 +115,70 @@ int ParseArgs(int argc, char **argv, const CommandSyntax &syntax, Args *args) {
   return -1;
 }
 
-int NamedFormat(const Args &args, const char *option, const char *command, std::string *format) {
-  format->clear();
-  const std::string *name = args.Find(option);
-  if (!name) return -1;
-  if (!TSYSISFORMATREGISTERED(name->c_str()))
-    return UsageError(command, "unknown format '" + *name + "' (tx26 formats lists them)");
-  // The registered spelling, for the messages.
+namespace {
+
+// Common names of formats. Reading with "xls" takes the file's own Excel
+// version (the guess tells it); writing it gives Excel 4.0.
+struct AliasRow {
+  const char *alias;
+  const char *format;
+};
+const AliasRow kAliases[] = {
+    {"tsv", "TAB"}, {"xls", "XLS4"}, {"dbf", "DBF3PLUS"}, {"lotus", "WK1"}, {"slk", "SYLK"}, {"sylk", "SYLK"},
+};
+
+// The registered spelling of a toolkit format, or "".
+std::string RegisteredName(const std::string &name) {
+  if (!TSYSISFORMATREGISTERED(name.c_str())) return std::string();
   int16_t count = 0;
   TSYSGETNUMFORMATS(&count);
   for (int16_t i = 0; i < count; ++i) {
     char registered[32];
-    if (TSYSGETFORMATNAME(i, registered, sizeof registered) && strcasecmp(registered, name->c_str()) == 0) {
-      *format = registered;
-      return -1;
-    }
+    if (TSYSGETFORMATNAME(i, registered, sizeof registered) && strcasecmp(registered, name.c_str()) == 0)
+      return registered;
   }
-  *format = *name;
-  return -1;
+  return name;
 }
 
-int ReadFormat(const Args &args, const char *option, const char *command, const std::string &path,
-               std::string *format) {
-  if (int rc = NamedFormat(args, option, command, format); rc >= 0) return rc;
-  if (!CheckReadable(path)) return kExitFailed;
-  if (format->empty() && (*format = GuessFormat(path)).empty()) {
-    ReportToolkitError("cannot tell the format of " + path + "; name it with --" + option, TX26_ERR_GUESS_FAILED);
-    return kExitFailed;
+}  // namespace
+
+int NamedFormat(const Args &args, const char *option, const char *command, bool writing, FormatChoice *format) {
+  *format = FormatChoice();
+  const std::string *name = args.Find(option);
+  if (!name) return -1;
+  if (std::string real = RegisteredName(*name); !real.empty()) {
+    if (writing && IsReadOnlyFormat(real))
+      return UsageError(command, real + " is read only; --" + std::string(option) +
+                                     " XLS5 writes the plain Excel 5.0 stream");
+    format->name = real;
+    return -1;
   }
-  return -1;
+  if (const DataSetKind *kind = DataSetKindByName(*name)) {
+    if (writing)
+      return UsageError(command, std::string(kind->name) + " files are read by tx26, not written: vantimex writes them");
+    format->name = kind->name;
+    format->dataset = kind->code;
+    return -1;
+  }
+  for (const AliasRow &row : kAliases) {
+    if (strcasecmp(row.alias, name->c_str()) != 0) continue;
+    format->name = RegisteredName(row.format);
+    if (format->name.empty()) break;
+    format->any_excel = !writing && IsExcelFormat(format->name);
+    return -1;
+  }
+  return UsageError(command, "unknown format '" + *name + "' (tx26 formats lists them)");
+}
+
+bool IsReadOnlyFormat(const std::string &format) { return strcasecmp(format.c_str(), "XLS5NonOle") == 0; }
+
+std::string AliasList() {
+  std::string list;
+  for (const AliasRow &row : kAliases) {
+    if (!list.empty()) list += "  ";
+    list += std::string(row.alias) + "=" + row.format;
+  }
+  return list;
 }
 
 int16_t ErrorCode() {
@@ -175,11 +213,16 @@ int UsageError(const char *command, const std::string &message) {
   return kExitUsage;
 }
 
-std::string FormatForExtension(const std::string &path) {
+std::string ExtensionOf(const std::string &path) {
   const size_t slash = path.find_last_of('/');
   const size_t dot = path.find_last_of('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::string();
-  const std::string extension = path.substr(dot);
+  return path.substr(dot);
+}
+
+std::string FormatForExtension(const std::string &path) {
+  const std::string extension = ExtensionOf(path);
+  if (extension.empty()) return std::string();
   for (const ExtensionRow &row : kExtensions)
     if (strcasecmp(row.extension, extension.c_str()) == 0) return row.format;
   return std::string();
@@ -193,6 +236,22 @@ std::string ExtensionsOfFormat(const std::string &format) {
     list += row.extension;
   }
   return list;
+}
+
+std::string OutputExtension(const std::string &format) {
+  for (const ExtensionRow &row : kExtensions)
+    if (strcasecmp(row.format, format.c_str()) == 0) return row.extension;
+  // Formats no extension names: the one of their family.
+  struct Family {
+    const char *format, *extension;
+  } const families[] = {{"QSV", ".csv"}, {"ISV", ".csv"}, {"TXT", ".txt"}, {"ETV", ".txt"}, {"SSV", ".txt"},
+                        {"SIV", ".txt"}, {"DBF2", ".dbf"}, {"DBF3", ".dbf"}, {"DBF4", ".dbf"}, {"XLS2", ".xls"},
+                        {"XLS3", ".xls"}, {"XLS5", ".xls"}, {"XLS5NonOle", ".xls"}, {"DIF", ".dif"}, {"SYLK", ".slk"}};
+  for (const Family &f : families)
+    if (strcasecmp(f.format, format.c_str()) == 0) return f.extension;
+  std::string extension = "." + format;
+  for (char &c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return extension;
 }
 
 std::string GuessFormat(const std::string &path) {
@@ -221,6 +280,11 @@ bool CheckReadable(const std::string &path) {
   }
   if (S_ISDIR(st.st_mode)) {
     Fail(path + ": is a directory");
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    if (access(path.c_str(), R_OK) == 0) return true;
+    Fail(path + ": " + std::strerror(errno));
     return false;
   }
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -1,4 +1,5 @@
-// tx26 convert: reads IN and writes OUT in another format.
+// tx26 convert: reads IN and writes OUT in another format (or each of
+// several files into a directory).
 //
 // Into separated text the cells are streamed (stream.h): no grid holds
 // them, so a file of any length converts in flat memory. Otherwise, and
@@ -9,20 +10,27 @@
 // size, the column attributes and the print header and footer follow;
 // closing the output runs its export.
 //
+// On the way texts go from the source's code page into the target's, and
+// plain numbers into text targets in their shortest exact form.
+//
 // Standard input (IN -), and any input that is not a regular file, is
 // copied into the tool's temporary directory first, so that it can be
-// read more than once.
+// read more than once (see source.h).
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <set>
+
 #include "tools/tx26/cells.h"
+#include "tools/tx26/codepage.h"
+#include "tools/tx26/dataset.h"
 #include "tools/tx26/outfile.h"
 #include "tools/tx26/progress.h"
+#include "tools/tx26/source.h"
 #include "tools/tx26/stream.h"
 #include "tools/tx26/tempdir.h"
 #include "tools/tx26/tx26.h"
@@ -34,6 +42,7 @@ namespace {
 struct CopyState {
   FILECTX *out = nullptr;
   Progress *progress = nullptr;
+  const CellAdapter *adapter = nullptr;
   int16_t store_error = 0;  // the first failure to keep a cell in the output
 };
 CopyState *g_copy = nullptr;
@@ -49,10 +58,7 @@ int16_t SupplyFromOutput(FILECTX *in, FILECTX *out) {
   if (!TFILEGETCURSOR(in, &row, &col, nullptr) || !TFILESETCURSOR(out, row, col, 0) || !ReadCursorCell(out, &c))
     return 0;
   // Set in place: a move of the input's cursor would ask again.
-  TFILECELLSETATTRIBUTES(in, c.type, c.width, c.decimals, c.flags);
-  if (c.type == CELL_SHORT) TFILECELLSETSHORT(in, c.short_value);
-  if (c.type == CELL_DOUBLE) TFILECELLSETDOUBLE(in, &c.double_value);
-  if (c.type == CELL_TEXT) TFILECELLSETALPHA(in, c.text);
+  SetCursorCell(in, c);
   return 1;
 }
 
@@ -61,10 +67,13 @@ int16_t CopyCallback(int16_t event, intptr_t param) {
   if (event != TXE_STORE || !g_copy) return 1;
   auto *in = reinterpret_cast<FILECTX *>(param);
   CopyState *s = g_copy;
+  Cell c;
+  if (!ReadCursorCell(in, &c)) return 1;
+  s->adapter->Apply(&c);
   // A code the import recorded for the cell (124 for an Excel cell naming
   // an XF the file lacks) is not the output's.
   TSYSCLEARERRORCODE();
-  CopyCursorCell(in, s->out);
+  WriteCursorCell(s->out, c);
   // A cell the output's grid cannot keep (its pool is full, or its file
   // cannot be written) ends the conversion: nothing is written rather than
   // a file without it.
@@ -106,49 +115,9 @@ void ReportWriteFailure(const std::string &out_path, const std::string &to, int1
   ReportErrorCode(what, code);
 }
 
-// Through the output's grid: any source, any target.
-int GridConvert(const std::string &in_path, const std::string &shown_in, const std::string &from,
-                OutputFile &output, const std::string &out_path, const std::string &to, Progress *progress) {
-  TSYSCLEARERRORCODE();
-  FILECTX *out = nullptr;
-  if (!TFILEOPENWRITEEX(&out, output.name_for_writer().c_str(), to.c_str(), 0, nullptr)) {
-    ReportWriteFailure(out_path, to, ErrorCode());
-    return kExitFailed;
-  }
-  // Nothing of a failed conversion is written: the export is skipped.
-  auto give_up = [&] {
-    TFILEABORTPROCESS(out, 1, TXA_SILENT);
-    TFILECLOSE(out);
-    output.Discard();
-    return kExitFailed;
-  };
-
-  CopyState state;
-  state.out = out;
-  state.progress = progress;
-  g_copy = &state;
-  FILECTX *in = StreamImport(in_path, from, CopyCallback, progress);
-  g_copy = nullptr;
-  if (!in || state.store_error) {
-    const int16_t code = state.store_error ? state.store_error : ErrorCode();
-    if (in) TFILECLOSE(in);
-    ReportReadFailure(shown_in, from, code, state.store_error != 0);
-    return give_up();
-  }
-  // The last cell set is stored by the next move. (A code the import
-  // left, such as 124, is not the output's.)
-  TSYSCLEARERRORCODE();
-  TFILESETCURSOR(out, 0, 0, 0);
-  if (const int16_t code = ErrorCode()) {
-    TFILECLOSE(in);
-    ReportReadFailure(shown_in, from, code, true);
-    return give_up();
-  }
-  CopyFileAttributes(in, out);
-  TFILECLOSE(in);
-
-  // TFILECLOSE answers 1 also when the export failed: only the error code
-  // tells.
+// Closes a written output: the exit code (TFILECLOSE answers 1 also when
+// the export failed: only the error code tells).
+int FinishOutput(FILECTX *out, OutputFile &output, const std::string &out_path, const std::string &to) {
   TSYSCLEARERRORCODE();
   TFILECLOSE(out);
   if (const int16_t code = ErrorCode()) {
@@ -159,103 +128,288 @@ int GridConvert(const std::string &in_path, const std::string &shown_in, const s
   return output.Commit() ? kExitOk : kExitFailed;
 }
 
-// Copies standard input (or a pipe, a device) into the temporary
-// directory; the copy's name, or "" after reporting.
-std::string CopyInput(const std::string &path, const std::string &shown) {
-  const int in = path == "-" ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) {
-    Fail(path + ": " + std::strerror(errno));
-    return std::string();
+// The output opened for writing through its grid (null after reporting).
+FILECTX *OpenGridOutput(OutputFile &output, const std::string &out_path, const std::string &to) {
+  TSYSCLEARERRORCODE();
+  FILECTX *out = nullptr;
+  if (!TFILEOPENWRITEEX(&out, output.name_for_writer().c_str(), to.c_str(), 0, nullptr)) {
+    ReportWriteFailure(out_path, to, ErrorCode());
+    return nullptr;
   }
-  const std::string copy = PrivateTempDir() + "/input";
-  const int fd = open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  bool ok = fd >= 0;
-  int err = errno;
-  char buf[1 << 16];
-  while (ok) {
-    const ssize_t got = read(in, buf, sizeof buf);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      ok = got == 0;
-      err = errno;
-      break;
+  return out;
+}
+
+// Nothing of a failed conversion is written: the export is skipped.
+int GiveUp(FILECTX *out, OutputFile &output) {
+  TFILEABORTPROCESS(out, 1, TXA_SILENT);
+  TFILECLOSE(out);
+  output.Discard();
+  return kExitFailed;
+}
+
+// Through the output's grid: any source, any target.
+int GridConvert(const Source &src, OutputFile &output, const std::string &out_path, const std::string &to,
+                Progress *progress, const CellAdapter &adapter) {
+  FILECTX *out = OpenGridOutput(output, out_path, to);
+  if (!out) return kExitFailed;
+  auto give_up = [&] { return GiveUp(out, output); };
+
+  CopyState state;
+  state.out = out;
+  state.progress = progress;
+  state.adapter = &adapter;
+  g_copy = &state;
+  FILECTX *in = StreamImport(src.path, src.format, CopyCallback, progress);
+  g_copy = nullptr;
+  if (!in || state.store_error) {
+    const int16_t code = state.store_error ? state.store_error : ErrorCode();
+    if (in) TFILECLOSE(in);
+    ReportReadFailure(src.shown, src.format, code, state.store_error != 0);
+    return give_up();
+  }
+  // The last cell set is stored by the next move. (A code the import
+  // left, such as 124, is not the output's.)
+  TSYSCLEARERRORCODE();
+  TFILESETCURSOR(out, 0, 0, 0);
+  if (const int16_t code = ErrorCode()) {
+    TFILECLOSE(in);
+    ReportReadFailure(src.shown, src.format, code, true);
+    return give_up();
+  }
+  CopyFileAttributes(in, out, adapter.texts);
+  TFILECLOSE(in);
+  return FinishOutput(out, output, out_path, to);
+}
+
+// A data set through the output's grid, which holds TX_MAX_ROWS rows: the
+// names and at most one row fewer cases. A dBASE table names its fields in
+// its header, so there the names are the fields' names only, not a record.
+int GridDataSet(DataSetSheet &sheet, const Source &src, OutputFile &output, const std::string &out_path,
+                const std::string &to, Progress *progress, const CellAdapter &adapter) {
+  FILECTX *out = OpenGridOutput(output, out_path, to);
+  if (!out) return kExitFailed;
+  auto give_up = [&] { return GiveUp(out, output); };
+  const int names_rows = IsDbaseFormat(to) ? 1 : 0;
+  Cell c;
+  int r;
+  while ((r = sheet.Next(&c)) > 0) {
+    if (c.row < names_rows) continue;
+    c.row -= names_rows;
+    if (c.row >= TX_MAX_ROWS) {
+      Fail(src.shown + " holds more than " + std::to_string(TX_MAX_ROWS - 1 + names_rows) +
+           " cases, more than " + to + " can hold " + (names_rows ? "" : "below a row of names ") +
+           "through the grid; nothing was written (separated text, such as CSV, takes any number of rows)");
+      return give_up();
     }
-    for (ssize_t put = 0; ok && put < got;) {
-      const ssize_t n = write(fd, buf + put, size_t(got - put));
-      if (n < 0 && errno == EINTR) continue;
-      ok = n > 0;
-      err = errno;
-      put += n > 0 ? n : 0;
+    adapter.Apply(&c);
+    TSYSCLEARERRORCODE();
+    WriteCursorCell(out, c);
+    if (const int16_t code = ErrorCode()) {
+      ReportReadFailure(src.shown, src.format, code, true);
+      return give_up();
+    }
+    if (progress) progress->Tick();
+  }
+  if (progress) progress->Done();
+  if (r < 0) return give_up();
+  TSYSCLEARERRORCODE();
+  TFILESETCURSOR(out, 0, 0, 0);
+  if (const int16_t code = ErrorCode()) {
+    ReportReadFailure(src.shown, src.format, code, true);
+    return give_up();
+  }
+  for (int col = 0; col < sheet.columns(); ++col) {
+    int16_t type, width, decimals;
+    uint32_t flags;
+    sheet.ColumnAttributes(col, &type, &width, &decimals, &flags);
+    std::string name;
+    if (adapter.texts)
+      adapter.texts->Convert(sheet.name(col).data(), sheet.name(col).size(), &name, 19);
+    else
+      name = sheet.name(col);
+    TFILECOLSETATTRIBUTES(out, uint16_t(col), type, width, decimals, flags, name.c_str());
+  }
+  TFILESETACTIVESIZE(out, int32_t(sheet.rows() - names_rows), uint16_t(sheet.columns()), 1);
+  return FinishOutput(out, output, out_path, to);
+}
+
+// Says what transcoding did.
+void ReportCounts(const TextCounts &counts, const Source &src, const std::string &out_path, const ConvertPolicy &p) {
+  const std::string target = EncodingShown(p.to_encoding);
+  if (counts.replaced)
+    Fail("warning: " + std::to_string(counts.replaced) + " character" + (counts.replaced == 1 ? "" : "s") + " of " +
+         src.shown + " (read as " + EncodingShown(p.from_encoding) + ") cannot be held in " + target +
+         " and went into " + out_path + " as '?'");
+  if (counts.cut)
+    Fail("warning: " + std::to_string(counts.cut) + " text" + (counts.cut == 1 ? "" : "s") + " grew past the " +
+         std::to_string(TX_CELL_TEXT - 1) + " bytes a cell holds in " + target + " and " +
+         (counts.cut == 1 ? "was" : "were") + " cut at a character boundary");
+}
+
+// Whether writing out_path would overwrite a file the source reads.
+bool IsInput(const Source &src, const std::string &out_path) {
+  if (out_path == "-") return false;
+  struct stat st;
+  if (stat(out_path.c_str(), &st) != 0) return false;
+  for (const auto &[dev, ino] : SourceFiles(src))
+    if (dev == st.st_dev && ino == st.st_ino) return true;
+  return false;
+}
+
+struct ConvertJob {
+  const Args *args;
+  std::string to;
+  bool display = false;
+};
+
+int ConvertOne(const ConvertJob &job, const std::string &in_operand, const std::string &out_path) {
+  Source src;
+  SourceRules rules;
+  rules.option = "from";
+  rules.command = "convert";
+  if (int rc = ResolveSource(*job.args, rules, in_operand, &src); rc >= 0) return rc;
+  if (IsInput(src, out_path)) {
+    Fail(out_path + " is the input " + src.shown + " itself: writing it would destroy it; name another output");
+    return kExitFailed;
+  }
+  ConvertPolicy policy;
+  policy.from_encoding = src.encoding;
+  policy.to_encoding = TargetEncoding(job.to);
+  policy.exact_numbers = IsStreamTarget(job.to) && !job.display;
+  Transcoder texts(policy.from_encoding, policy.to_encoding);
+  CellAdapter adapter;
+  adapter.texts = texts.identity() ? nullptr : &texts;
+  adapter.exact_numbers = policy.exact_numbers;
+
+  std::unique_ptr<DataSetSheet> sheet;
+  if (src.dataset) {
+    sheet = std::make_unique<DataSetSheet>();
+    if (!sheet->Open(src.dataset, src.path, src.shown)) return kExitFailed;
+  }
+  OutputFile output;
+  if (!output.Open(out_path)) return kExitFailed;
+  Progress progress(src.path, out_path == "-");
+  TextCounts counts;
+  int rc;
+
+  if (sheet && IsStreamTarget(job.to)) {
+    const StreamOutcome s = StreamDataSet(sheet.get(), output.name_for_writer(), job.to, &progress, policy);
+    counts = s.counts;
+    if (s.result == StreamResult::Done) {
+      rc = output.Commit() ? kExitOk : kExitFailed;
+    } else {
+      if (s.result == StreamResult::WriteFailed) ReportWriteFailure(out_path, job.to, s.write_error);
+      output.Discard();
+      rc = kExitFailed;
+    }
+  } else if (sheet) {
+    rc = GridDataSet(*sheet, src, output, out_path, job.to, &progress, adapter);
+    counts = {texts.replaced(), texts.cut()};
+  } else {
+    rc = -1;
+    if (IsStreamTarget(job.to)) {
+      const StreamOutcome s = StreamConvert(src.path, src.format, output.name_for_writer(), job.to, &progress, policy);
+      counts = s.counts;
+      switch (s.result) {
+        case StreamResult::Done:
+          rc = output.Commit() ? kExitOk : kExitFailed;
+          break;
+        case StreamResult::ReadFailed:
+          ReportReadFailure(src.shown, src.format, s.read_error, false);
+          output.Discard();
+          rc = kExitFailed;
+          break;
+        case StreamResult::WriteFailed:
+          ReportWriteFailure(out_path, job.to, s.write_error);
+          output.Discard();
+          rc = kExitFailed;
+          break;
+        case StreamResult::OutOfOrder:
+          // What was written is replaced: the export below writes the file
+          // from its start.
+          progress.Restart();
+          counts = TextCounts();
+          break;
+      }
+    }
+    if (rc < 0) {
+      rc = GridConvert(src, output, out_path, job.to, &progress, adapter);
+      counts = {texts.replaced(), texts.cut()};
     }
   }
-  if (fd >= 0 && close(fd) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (in != STDIN_FILENO) close(in);
-  if (!ok) {
-    Fail("cannot copy " + shown + " into the temporary directory " + UserTempDir() + ": " + std::strerror(err));
-    unlink(copy.c_str());
-    return std::string();
-  }
-  return copy;
+  if (rc == kExitOk) ReportCounts(counts, src, out_path, policy);
+  if (src.copied) unlink(src.path.c_str());
+  return rc;
 }
 
 }  // namespace
 
 int CmdConvert(int argc, char **argv) {
   Args args;
-  if (int rc = ParseArgs(argc, argv, {"convert", {"from", "to"}, {}, 2, 2, "name the input and the output file"},
+  if (int rc = ParseArgs(argc, argv,
+                         {"convert", {"from", "to", "encoding", "out-dir"}, {"display"}, 1, SIZE_MAX,
+                          "name the input and the output file"},
                          &args);
       rc >= 0)
     return rc;
-  std::string in_path = args.operands[0];
-  const std::string &out_path = args.operands[1];
+  const std::string *out_dir = args.Find("out-dir");
+  if (!out_dir && args.operands.size() != 2) return UsageError("convert", "name the input and the output file");
 
-  std::string to, from;
-  if (int rc = NamedFormat(args, "to", "convert", &to); rc >= 0) return rc;
-  // XLS5NonOle names the plain Excel 5.0 stream on reading; its export
-  // writes nothing (an empty file, with no error to tell), so it is no
-  // target: XLS5 writes that stream.
-  if (strcasecmp(to.c_str(), "XLS5NonOle") == 0)
-    return UsageError("convert", "XLS5NonOle is read only; --to XLS5 writes the plain Excel 5.0 stream");
-  if (to.empty() && (to = FormatForExtension(out_path)).empty())
-    return UsageError("convert", "cannot tell the output format from the name " + out_path + "; give --to");
-  if (int rc = NamedFormat(args, "from", "convert", &from); rc >= 0) return rc;
+  ConvertJob job;
+  job.args = &args;
+  job.display = args.Has("display");
+  FormatChoice to;
+  if (int rc = NamedFormat(args, "to", "convert", true, &to); rc >= 0) return rc;
+  job.to = to.name;
+  // The source's format is checked before any file is touched.
+  FormatChoice from;
+  if (int rc = NamedFormat(args, "from", "convert", false, &from); rc >= 0) return rc;
+  if (const std::string *e = args.Find("encoding"); e) {
+    std::string iconv_name;
+    if (!EncodingByName(*e, &iconv_name))
+      return UsageError("convert", "unknown encoding '" + *e + "' (--encoding takes " + EncodingNames() + ")");
+  }
 
-  const std::string shown_in = in_path == "-" ? std::string("standard input") : in_path;
+  if (!out_dir) {
+    const std::string &out_path = args.operands[1];
+    if (job.to.empty() && (job.to = FormatForExtension(out_path)).empty())
+      return UsageError("convert", "cannot tell the output format from the name " + out_path + "; give --to");
+    return ConvertOne(job, args.operands[0], out_path);
+  }
+
+  // The batch form: each FILE into DIR, named as it is with the format's
+  // extension.
+  if (job.to.empty()) return UsageError("convert", "--out-dir needs --to FORMAT");
   struct stat st;
-  if (in_path == "-" || (stat(in_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))) {
-    in_path = CopyInput(in_path, shown_in);
-    if (in_path.empty()) return kExitFailed;
+  if (stat(out_dir->c_str(), &st) != 0) {
+    Fail(*out_dir + ": " + std::strerror(errno));
+    return kExitFailed;
   }
-  if (int rc = ReadFormat(args, "from", "convert", in_path, &from); rc >= 0) return rc;
-
-  OutputFile output;
-  if (!output.Open(out_path)) return kExitFailed;
-  Progress progress(in_path, out_path == "-");
-
-  if (IsStreamTarget(to)) {
-    const StreamOutcome s = StreamConvert(in_path, from, output.name_for_writer(), to, &progress);
-    switch (s.result) {
-      case StreamResult::Done:
-        return output.Commit() ? kExitOk : kExitFailed;
-      case StreamResult::ReadFailed:
-        ReportReadFailure(shown_in, from, s.read_error, false);
-        output.Discard();
-        return kExitFailed;
-      case StreamResult::WriteFailed:
-        ReportWriteFailure(out_path, to, s.write_error);
-        output.Discard();
-        return kExitFailed;
-      case StreamResult::OutOfOrder:
-        // What was written is replaced: the export below writes the file
-        // from its start.
-        progress.Restart();
-        break;
+  if (!S_ISDIR(st.st_mode)) {
+    Fail(*out_dir + ": is not a directory");
+    return kExitFailed;
+  }
+  int rc = kExitOk;
+  std::set<std::string> written;
+  for (const std::string &in : args.operands) {
+    if (in == "-") {
+      Fail("the batch form reads files, not standard input");
+      rc = kExitFailed;
+      continue;
     }
+    std::string base = in.substr(in.find_last_of('/') == std::string::npos ? 0 : in.find_last_of('/') + 1);
+    if (const std::string ext = ExtensionOf(base); !ext.empty()) base.resize(base.size() - ext.size());
+    std::string out_path = *out_dir;
+    if (out_path.empty() || out_path.back() != '/') out_path += '/';
+    out_path += base + OutputExtension(job.to);
+    if (!written.insert(out_path).second) {
+      Fail(in + ": " + out_path + " is written from another file of this run already; not replaced");
+      rc = kExitFailed;
+      continue;
+    }
+    if (ConvertOne(job, in, out_path) != kExitOk) rc = kExitFailed;
   }
-  return GridConvert(in_path, shown_in, from, output, out_path, to, &progress);
+  return rc;
 }
 
 }  // namespace tx26

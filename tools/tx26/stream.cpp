@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "tools/tx26/cells.h"
+#include "tools/tx26/codepage.h"
+#include "tools/tx26/dataset.h"
 #include "tools/tx26/progress.h"
 #include "tools/tx26/tempdir.h"
 #include "tools/tx26/tx26.h"
@@ -202,6 +204,7 @@ class CellQueue {
 
 struct ProducerState {
   CellQueue *queue = nullptr;
+  Transcoder *texts = nullptr;  // made on the import thread
   OrderCheck order;
   Progress *progress = nullptr;
   bool out_of_order = false;
@@ -241,6 +244,7 @@ int16_t ProducerCallback(int16_t event, intptr_t param) {
       char *text = reinterpret_cast<char *>(q + 1);
       text[0] = '\0';
       TFILECELLGETALPHA(in, text, TX_CELL_TEXT);
+      p->texts->ConvertInPlace(text, TX_CELL_TEXT);
       q->text_bytes = uint16_t(std::strlen(text) + 1);
     }
     p->queue->Push(q);
@@ -253,8 +257,11 @@ int16_t ProducerCallback(int16_t event, intptr_t param) {
   return 1;
 }
 
-void ImportThread(const std::string &path, const std::string &format, ProducerState *state) {
+void ImportThread(const std::string &path, const std::string &format, const ConvertPolicy &policy,
+                  ProducerState *state, TextCounts *counts) {
   BlockCleanupSignals();
+  Transcoder texts(policy.from_encoding, policy.to_encoding);
+  state->texts = &texts;
   // Each thread that calls the toolkit is a client of its own.
   if (!TSYSINIT(kInitOptions)) {
     state->read_failed = true;
@@ -271,12 +278,28 @@ void ImportThread(const std::string &path, const std::string &format, ProducerSt
     }
     TSYSEXIT(0);
   }
+  counts->replaced = texts.replaced();
+  counts->cut = texts.cut();
+  state->texts = nullptr;
   state->queue->Finish();
 }
 
 // ---- the export --------------------------------------------------------------
 
 CellQueue *g_consumer = nullptr;
+bool g_exact = false;  // plain numbers in their exact form
+
+// Gives the cursor cell of out the cell's attributes and value.
+void SetFetched(FILECTX *out, bool exact, int16_t type, int16_t width, int16_t decimals, uint32_t flags,
+                int16_t short_value, double double_value, const char *text) {
+  if (exact) MakeNumberExact(type, double_value, &decimals, &flags);
+  TFILECELLSETATTRIBUTES(out, type, width, decimals, flags);
+  switch (type) {
+    case CELL_SHORT: TFILECELLSETSHORT(out, short_value); break;
+    case CELL_DOUBLE: TFILECELLSETDOUBLE(out, &double_value); break;
+    default: TFILECELLSETALPHA(out, text); break;
+  }
+}
 
 // Event TXE_FETCH: the cursor carries the place the export wants. The
 // head of the queue answers it when it is that place; cells before it
@@ -296,26 +319,17 @@ int16_t FetchCallback(int16_t event, intptr_t param) {
       continue;
     }
     if (c->row != row || c->col != col) return 0;
-    TFILECELLSETATTRIBUTES(out, c->type, c->width, c->decimals, c->flags);
-    switch (c->type) {
-      case CELL_SHORT: TFILECELLSETSHORT(out, c->short_value); break;
-      case CELL_DOUBLE: TFILECELLSETDOUBLE(out, &c->double_value); break;
-      default: TFILECELLSETALPHA(out, c->text()); break;
-    }
+    SetFetched(out, g_exact, c->type, c->width, c->decimals, c->flags, c->short_value, c->double_value, c->text());
     return 1;
   }
 }
 
 }  // namespace
 
-bool IsStreamTarget(const std::string &format) {
-  for (const char *f : {"TAB", "TXT", "CSV", "QSV", "ISV", "SSV", "SIV", "ETV"})
-    if (strcasecmp(f, format.c_str()) == 0) return true;
-  return false;
-}
+bool IsStreamTarget(const std::string &format) { return IsSeparatedText(format); }
 
 StreamOutcome StreamConvert(const std::string &in_path, const std::string &from, const std::string &writer_name,
-                            const std::string &to, Progress *progress) {
+                            const std::string &to, Progress *progress, const ConvertPolicy &policy) {
   StreamOutcome outcome;
   // The first pass: the size, and whether the cells come in order.
   CountState count;
@@ -346,7 +360,8 @@ StreamOutcome StreamConvert(const std::string &in_path, const std::string &from,
     return outcome;
   }
   TSYSCLEARERRORCODE();
-  CopyFileAttributes(in, out);
+  Transcoder names(policy.from_encoding, policy.to_encoding);
+  CopyFileAttributes(in, out, &names);
   TFILECLOSE(in);
   if (const int16_t code = ErrorCode()) {
     TFILEABORTPROCESS(out, 1, TXA_SILENT);
@@ -364,12 +379,15 @@ StreamOutcome StreamConvert(const std::string &in_path, const std::string &from,
   producer.progress = progress;
   producer.order.rows = rows;
   producer.order.cols = cols;
-  std::thread importer(ImportThread, in_path, from, &producer);
+  TextCounts counts;
+  std::thread importer(ImportThread, in_path, from, std::cref(policy), &producer, &counts);
   g_consumer = &queue;
+  g_exact = policy.exact_numbers;
   TSYSCLEARERRORCODE();
   TFILECLOSE(out);  // runs the export
   const int16_t write_error = ErrorCode();
   g_consumer = nullptr;
+  g_exact = false;
   queue.Close();
   importer.join();
   if (progress) progress->Done();
@@ -384,6 +402,113 @@ StreamOutcome StreamConvert(const std::string &in_path, const std::string &from,
     outcome.result = StreamResult::ReadFailed;
     outcome.read_error = producer.read_error;
   }
+  outcome.counts.replaced = counts.replaced + names.replaced();
+  outcome.counts.cut = counts.cut + names.cut();
+  return outcome;
+}
+
+namespace {
+
+// The data set being streamed: the export's fetch callback reads it up to
+// the place asked for.
+struct DataSetPull {
+  DataSetSheet *sheet = nullptr;
+  CellAdapter adapter;
+  Cell next;
+  bool have = false, ended = false, failed = false;
+  Progress *progress = nullptr;
+};
+DataSetPull *g_pull = nullptr;
+
+int16_t PullCallback(int16_t event, intptr_t param) {
+  if (event != TXE_FETCH || !g_pull) return 0;
+  auto *out = reinterpret_cast<FILECTX *>(param);
+  DataSetPull *p = g_pull;
+  int32_t row = 0;
+  int16_t col = 0;
+  TFILEGETCURSOR(out, &row, &col, nullptr);
+  for (;;) {
+    if (!p->have) {
+      if (p->ended) return 0;
+      const int r = p->sheet->Next(&p->next);
+      if (r <= 0) {
+        p->ended = true;
+        p->failed = r < 0;
+        if (p->failed) TFILEABORTPROCESS(out, 1, TXA_SILENT);
+        return 0;
+      }
+      p->adapter.Apply(&p->next);
+      p->have = true;
+      if (p->progress) p->progress->Tick();
+    }
+    const Cell &c = p->next;
+    if (c.row < row || (c.row == row && c.col < col)) {
+      p->have = false;  // asked for already (the close asks for (0, 0) first)
+      continue;
+    }
+    if (c.row != row || c.col != col) return 0;
+    // Kept until a later place is asked for: the close's first look at
+    // (0, 0) is not the export's. (Adapted already.)
+    SetFetched(out, false, c.type, c.width, c.decimals, c.flags, c.short_value, c.double_value, c.text);
+    return 1;
+  }
+}
+
+}  // namespace
+
+StreamOutcome StreamDataSet(DataSetSheet *sheet, const std::string &writer_name, const std::string &to,
+                            Progress *progress, const ConvertPolicy &policy) {
+  StreamOutcome outcome;
+  Cell c;
+  int r;
+  while ((r = sheet->Next(&c)) > 0)
+    if (progress) progress->Tick();
+  if (r < 0) {
+    outcome.result = StreamResult::ReadFailed;
+    return outcome;
+  }
+  const int64_t rows = sheet->rows();
+  if (!sheet->Rewind()) {
+    outcome.result = StreamResult::ReadFailed;
+    return outcome;
+  }
+  if (progress) progress->Restart();
+  TSYSCLEARERRORCODE();
+  FILECTX *out = nullptr;
+  if (!TFILEOPENWRITEEX(&out, writer_name.c_str(), to.c_str(), TXF_NOSTORE | TXF_ANYSIZE, PullCallback)) {
+    outcome.result = StreamResult::WriteFailed;
+    outcome.write_error = ErrorCode();
+    return outcome;
+  }
+  Transcoder texts(policy.from_encoding, policy.to_encoding);
+  for (int col = 0; col < sheet->columns(); ++col) {
+    int16_t type, width, decimals;
+    uint32_t flags;
+    sheet->ColumnAttributes(col, &type, &width, &decimals, &flags);
+    std::string name;
+    texts.Convert(sheet->name(col).data(), sheet->name(col).size(), &name, 19);
+    TFILECOLSETATTRIBUTES(out, uint16_t(col), type, width, decimals, flags, name.c_str());
+  }
+  TFILESETACTIVESIZE(out, int32_t(rows), uint16_t(sheet->columns()), 1);
+  DataSetPull pull;
+  pull.sheet = sheet;
+  pull.adapter.texts = &texts;
+  pull.adapter.exact_numbers = policy.exact_numbers;
+  pull.progress = progress;
+  g_pull = &pull;
+  TSYSCLEARERRORCODE();
+  TFILECLOSE(out);  // runs the export
+  const int16_t write_error = ErrorCode();
+  g_pull = nullptr;
+  if (progress) progress->Done();
+  if (pull.failed) {
+    outcome.result = StreamResult::ReadFailed;
+  } else if (write_error) {
+    outcome.result = StreamResult::WriteFailed;
+    outcome.write_error = write_error;
+  }
+  outcome.counts.replaced = texts.replaced();
+  outcome.counts.cut = texts.cut();
   return outcome;
 }
 

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <string>
 
+#include "tools/tx26/cells.h"
+
 namespace tx26 {
 
 class Progress;
@@ -35,10 +37,18 @@ struct StreamOutcome {
   StreamResult result = StreamResult::Done;
   int16_t read_error = 0;
   int16_t write_error = 0;
+  TextCounts counts;  // of the texts transcoded
 };
 
 // Streams the source (read as from) into the file writer_name as to.
 StreamOutcome StreamConvert(const std::string &in_path, const std::string &from, const std::string &writer_name,
-                            const std::string &to, Progress *progress);
+                            const std::string &to, Progress *progress, const ConvertPolicy &policy);
+
+class DataSetSheet;
+// Streams an open data set (at its first row) into the file writer_name
+// as to: a first read counts its rows, the export then reads it again,
+// cell by cell as each place is asked for. The rows of any count go.
+StreamOutcome StreamDataSet(DataSetSheet *sheet, const std::string &writer_name, const std::string &to,
+                            Progress *progress, const ConvertPolicy &policy);
 
 }  // namespace tx26

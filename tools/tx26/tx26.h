@@ -47,15 +47,26 @@ struct CommandSyntax {
 // after a usage error.
 int ParseArgs(int argc, char **argv, const CommandSyntax &syntax, Args *args);
 
-// The format named by an option (in its registered spelling), or "" when
-// the option is not given. Returns -1, or kExitUsage after reporting an
-// unknown name.
-int NamedFormat(const Args &args, const char *option, const char *command, std::string *format);
-// The format to read path with: the one named by option, else the guessed
-// one. Returns -1, or the exit code after reporting (the file cannot be
-// read, or its format cannot be told).
-int ReadFormat(const Args &args, const char *option, const char *command, const std::string &path,
-               std::string *format);
+// A format named on the command line: a toolkit format (its registered
+// spelling), a statistics data set's kind, or an alias (tsv = TAB, xls =
+// XLS4 for writing and any Excel version for reading, dbf = DBF3PLUS,
+// lotus = WK1, slk and sylk = SYLK). A real format name always wins.
+struct FormatChoice {
+  std::string name;  // "" when the option is not given
+  int dataset = 0;   // the converter's code of a data set kind
+  bool any_excel = false;  // "xls" for reading: the file's own Excel version
+};
+// The format named by an option. Returns -1, or kExitUsage after reporting
+// an unknown name (or, for writing, one that cannot be written).
+int NamedFormat(const Args &args, const char *option, const char *command, bool writing, FormatChoice *format);
+// The aliases, as "tsv=TAB xls=XLS4 ..." for the listing.
+std::string AliasList();
+// A format that is read and never written: XLS5NonOle, the plain Excel 5.0
+// stream, whose export writes nothing (an empty file, with no error to
+// tell); XLS5 writes that stream.
+bool IsReadOnlyFormat(const std::string &format);
+
+// Format families: see codepage.h.
 
 // Prints "tx26: WHAT: <text of the toolkit's error code> (error N)" on
 // stderr. When no code is set, fallback_code is reported in its place.
@@ -86,8 +97,14 @@ std::string ExtensionsOfFormat(const std::string &format);
 // Guesses the format of an existing file; "" when the toolkit cannot tell
 // (its error code then says why, or is 0).
 std::string GuessFormat(const std::string &path);
+// The extension of a path, with its dot ("" when none).
+std::string ExtensionOf(const std::string &path);
+// The extension a batch conversion gives its outputs in a format.
+std::string OutputExtension(const std::string &format);
 
 // Checks that a file exists and is readable; reports and returns false.
+// A pipe or device is not opened (a writer waiting at a pipe would take
+// the open for the reader and be cut off by its close).
 bool CheckReadable(const std::string &path);
 
 class Progress;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/peers.h"
 #include "tests/toolkit/filters/asv_util.h"
 
 namespace {
@@ -30,18 +31,6 @@ struct PeerCell {
   std::string value;
 };
 
-std::string Unescape(const std::string &s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\\' && i + 1 < s.size()) {
-      char n = s[++i];
-      out += n == 't' ? '\t' : n == 'n' ? '\n' : n == 'r' ? '\r' : n;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
 
 // The table every peer writes and we write (table.txt: column 0 a value
 // of each kind that matters, column 1 a plain text beside it).
@@ -56,7 +45,7 @@ const std::vector<PeerCell> &Table() {
       std::getline(f, c, '\t');
       std::getline(f, kind, '\t');
       std::getline(f, v);
-      out.push_back({std::atoi(r.c_str()), int16_t(std::atoi(c.c_str())), kind[0], Unescape(v)});
+      out.push_back({std::atoi(r.c_str()), int16_t(std::atoi(c.c_str())), kind[0], testpeers::Unescape(v)});
     }
     return out;
   }();
@@ -235,7 +224,7 @@ class PeerReads : public AsvInterop {
       c.row = std::atoi(r.c_str());
       c.col = int16_t(std::atoi(col.c_str()));
       c.kind = kind.empty() ? '?' : kind[0];
-      c.value = Unescape(v);
+      c.value = testpeers::Unescape(v);
       current->cells[{c.row, c.col}] = c;
     }
     return result;

@@ -4,7 +4,7 @@
   dbase_peers.py write OUTDIR
       Writes the table below with each peer that is installed, one file
       each: libreoffice.dbf (soffice, "dBase:ANSI" from a flat ODS file whose
-      first row holds the field specs), pydbf.dbf (python3-dbf), xbase.dbf
+      first row holds the field descriptions), pydbf.dbf (python3-dbf), xbase.dbf
       (Perl XBase), ogr.dbf (ogr2ogr from a CSV and its CSVT). pydbf and
       xbase mark record 1 deleted. Also tables with a memo field and their
       memo files: pydbf_memo.dbf/.dbt (dBASE III Plus, 0x83) and
@@ -74,8 +74,8 @@ def write_libreoffice(out, tmp):
     cells = []
     head = []
     for (n, t, w, d) in FIELDS:
-        spec = '%s,N,%d,%d' % (n, w, d) if t == 'N' else '%s,C,%d' % (n, w) if t == 'C' else '%s,%s' % (n, t)
-        head.append('<table:table-cell office:value-type="string"><text:p>%s</text:p></table:table-cell>' % spec)
+        fielddef = '%s,N,%d,%d' % (n, w, d) if t == 'N' else '%s,C,%d' % (n, w) if t == 'C' else '%s,%s' % (n, t)
+        head.append('<table:table-cell office:value-type="string"><text:p>%s</text:p></table:table-cell>' % fielddef)
     cells.append(head)
     for row in ROWS:
         r = []
@@ -122,10 +122,10 @@ def write_libreoffice(out, tmp):
 
 def write_pydbf(out, tmp):
     import dbf
-    spec = '; '.join('%s N(%d,%d)' % (n, w, d) if t == 'N' else '%s C(%d)' % (n, w) if t == 'C' else '%s %s' % (n, t)
+    fielddef = '; '.join('%s N(%d,%d)' % (n, w, d) if t == 'N' else '%s C(%d)' % (n, w) if t == 'C' else '%s %s' % (n, t)
                      for (n, t, w, d) in FIELDS)
     base = os.path.join(tmp, 'pydbf')
-    tbl = dbf.Table(base + '.dbf', spec, dbf_type='db3', codepage=CODEPAGE)
+    tbl = dbf.Table(base + '.dbf', fielddef, dbf_type='db3', codepage=CODEPAGE)
     tbl.open(dbf.READ_WRITE)
     try:
         for row in ROWS:
@@ -344,7 +344,7 @@ def read_libreoffice(path):
             rows = list(csv.reader(f))
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
-    # The first row holds the field specs ("NAME,C,12").
+    # The first row holds the field descriptions ("NAME,C,12").
     types = [h.split(',')[1] if ',' in h else 'C' for h in rows[0]] if rows else []
     for r, row in enumerate(rows[1:]):
         for c, v in enumerate(row):

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/peers.h"
 #include "tests/support/sheet_test.h"
 #include "toolkit/files/cellvalue.h"
 
@@ -38,18 +39,6 @@ struct PeerCell {
 };
 using Grid = std::map<std::pair<int, int>, PeerCell>;
 
-std::string Unescape(const std::string &s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\\' && i + 1 < s.size()) {
-      const char n = s[++i];
-      out += n == 'n' ? '\n' : n == 't' ? '\t' : n == 'r' ? '\r' : n;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
 std::string Escape(const std::string &s) {
   std::string out;
   for (char c : s) out += c == '\n' ? "\\n" : c == '\t' ? "\\t" : c == '\\' ? "\\\\" : std::string(1, c);
@@ -222,7 +211,7 @@ class DifSylkInterop : public sheettest::ToolkitTest {
         at = end + 1;
         const size_t t1 = line.find('\t'), t2 = line.find('\t', t1 + 1), t3 = line.find('\t', t2 + 1);
         if (t3 == std::string::npos) continue;
-        g[{std::atoi(line.c_str()), std::atoi(line.c_str() + t1 + 1)}] = {line[t2 + 1], Unescape(line.substr(t3 + 1))};
+        g[{std::atoi(line.c_str()), std::atoi(line.c_str() + t1 + 1)}] = {line[t2 + 1], testpeers::Unescape(line.substr(t3 + 1))};
       }
       return g;
     }

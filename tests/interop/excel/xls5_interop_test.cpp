@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/peers.h"
 #include "tests/toolkit/filters/xls5_test_util.h"
 #include "tx26wd16.h"
 
@@ -28,19 +29,6 @@ bool Quiet(const std::string &cmd) { return std::system((cmd + " >/dev/null 2>&1
 bool Have(const char *program) { return Quiet(std::string("command -v ") + program); }
 bool HavePython(const char *module) { return Quiet(std::string("/usr/bin/python3 -c 'import ") + module + "'"); }
 
-// A text of xlrd_cells.py with its escapes (\\ \t \r \n) undone.
-std::string Unescaped(const std::string &s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '\\' || i + 1 == s.size()) {
-      out += s[i];
-      continue;
-    }
-    const char c = s[++i];
-    out += c == 't' ? '\t' : c == 'r' ? '\r' : c == 'n' ? '\n' : c;
-  }
-  return out;
-}
 
 // What the comparison found: the cells both have alike, and a line for
 // each cell that differs or that only one side has.
@@ -57,7 +45,7 @@ bool Matches(const Got &g, char kind, const std::string &value) {
   const double peer = std::strtod(value.c_str(), nullptr);
   switch (kind) {
     case 's':
-      return g.type == CELL_TEXT && g.text == Unescaped(value);
+      return g.type == CELL_TEXT && g.text == testpeers::Unescape(value);
     case 'n':
       return numeric && !(g.flags & (CELLF_DATE_MASK | CELLF_TIME_MASK | CELLF_BOOL | CELLF_ERROR)) && number == peer;
     case 'd':  // a date is our serial, a time of day its fraction

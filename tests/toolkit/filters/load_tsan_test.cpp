@@ -13,21 +13,12 @@
 #include <vector>
 
 #include "sample_sheet.h"
+#include "tests/support/sanitizers.h"
 #include "tests/support/sheet_test.h"
 
 namespace {
 
-#if defined(__SANITIZE_THREAD__)
-constexpr double kDefaultSeconds = 60;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-constexpr double kDefaultSeconds = 60;
-#else
-constexpr double kDefaultSeconds = 3;
-#endif
-#else
-constexpr double kDefaultSeconds = 3;
-#endif
+constexpr double kDefaultSeconds = testsan::kThreadSanitized ? 60 : 3;
 
 // A sheet as its text forms by place.
 using Texts = std::map<std::pair<int32_t, int16_t>, std::string>;

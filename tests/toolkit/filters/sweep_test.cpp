@@ -6,29 +6,24 @@
 // never take long. Formats that are not built yet are left out.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <string>
 #include <vector>
 
 #include "sample_sheet.h"
 #include "tests/support/sheet_test.h"
+#include "tests/support/sanitizers.h"
 
 namespace {
 
 
 // The slowest a single import of a small file may be, in the plain build.
 constexpr double kMaxSeconds = 1.0;
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kTimed = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kTimed = false;
-#else
-constexpr bool kTimed = true;
-#endif
-#else
-constexpr bool kTimed = true;
-#endif
+// Time limits hold only in a plain build.
+constexpr bool kTimed = !testsan::kSanitized;
 
 using sampletest::SampleSheet;
 
@@ -114,6 +109,50 @@ TEST_F(Sweep, EveryExportToAFullDiskFails) {
     if (code == 0 && name == "XLS5NonOle") continue;
     ++formats;
     EXPECT_EQ(code, TX26_ERR_DISK_SPACE) << name;
+  }
+  EXPECT_GT(formats, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The source file cut to half its size while the import reads it (at its
+// tenth cell): every format's import ends with an answer (success, or a
+// failure with its code), without a crash or a hang.
+std::string g_cut_path;
+int g_seen = 0;
+int16_t CutWhileReading(int16_t event, intptr_t, int32_t, int32_t) {
+  if (event == TXE_STORE && ++g_seen == 10) {
+    struct stat st {};
+    if (::stat(g_cut_path.c_str(), &st) == 0) {
+      EXPECT_EQ(::truncate(g_cut_path.c_str(), st.st_size / 2), 0);
+    }
+  }
+  return 1;
+}
+
+TEST_F(Sweep, SourceCutWhileItIsRead) {
+  std::vector<sheettest::Out> cells;
+  for (int r = 0; r < 3000; ++r) {
+    cells.push_back(sheettest::Text(r, 0, "row " + std::to_string(r)));
+    cells.push_back(sheettest::Double(r, 1, r * 0.5, 1));
+  }
+  size_t formats = 0;
+  for (const std::string &format : sampletest::FormatNames()) {
+    g_cut_path = Path("cut." + format);
+    const int16_t code = sampletest::WriteSample(g_cut_path, format.c_str(), cells);
+    if (code == -1 || code == TX26_ERR_FILTER || testfiles::read_bytes(g_cut_path).empty()) continue;
+    ++formats;
+    g_seen = 0;
+    FILECTX *h = nullptr;
+    TSYSCLEARERRORCODE();
+    const int16_t ok = TFILEOPENIMPORTCB(&h, g_cut_path.c_str(), format.c_str(), TXF_NOSTORE, CutWhileReading);
+    if (ok) {
+      TFILECLOSE(h);
+    } else {
+      EXPECT_NE(sheettest::ErrorCode(), 0) << format;
+    }
   }
   EXPECT_GT(formats, 0u);
 }

@@ -318,3 +318,36 @@ void BiffCells::row(const uint8_t *data) {
     value = int16_t(height);
   TFILEROWSETATTRIBUTES(ctx_, GetU16(data), value);
 }
+
+bool BiffCells::shared_record(uint16_t opcode, const uint8_t *data, uint16_t length, RecordStep *step) {
+  *step = RecordStep::Next;
+  switch (opcode) {
+    case kBiffNumber:
+      number(data);
+      return true;
+    case kBiffLabel:
+      label(data, length);
+      return true;
+    case kBiffBoolErr:
+      boolerr(data);
+      return true;
+    case kBiffRk:
+      rk(data);
+      return true;
+    case kBiffDateMode:
+      datemode(data);
+      return true;
+    case kBiffColInfo:
+      colinfo(data);
+      return true;
+    case kBiffRow:
+      row(data);
+      return true;
+    case kBiffFilePass:
+      SysReportError(TX26_ERR_PASSWORD);
+      *step = RecordStep::Failed;
+      return true;
+    default:
+      return false;
+  }
+}

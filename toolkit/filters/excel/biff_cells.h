@@ -147,6 +147,12 @@ class BiffCells {
   void colwidth(const uint8_t *data);  // 0x0024
   void colinfo(const uint8_t *data);   // 0x007D
   void row(const uint8_t *data);       // 0x0208
+
+  // The records the Excel 3.x-4.0 and 5.0 imports read alike: the NUMBER,
+  // LABEL, BOOLERR and RK cells, DATEMODE, COLINFO, ROW, and FILEPASS
+  // (TX26_ERR_PASSWORD). True when opcode is one of them, with *step the
+  // import's next step.
+  bool shared_record(uint16_t opcode, const uint8_t *data, uint16_t length, RecordStep *step);
   // DEFCOLWIDTH (0x0055): every column gets the width word (characters).
   void defcolwidth(const uint8_t *data);
   // HEADER (0x0014), FOOTER (0x0015): a length byte and the characters

@@ -106,18 +106,6 @@ class Importer {
       case kBiffFormula3:
       case kBiffFormula4:
         return cells_.formula(data, BiffLayout::kXF);
-      case kBiffNumber:
-        cells_.number(data);
-        break;
-      case kBiffLabel:
-        cells_.label(data, length);
-        break;
-      case kBiffBoolErr:
-        cells_.boolerr(data);
-        break;
-      case kBiffRk:
-        cells_.rk(data);
-        break;
       case kBiffEof:
         return RecordStep::Done;
       case kBiffFormat:
@@ -133,23 +121,14 @@ class Importer {
       case kBiffXF4:
         XLS_ReadXF4(&work_->xf, &work_->formats, data);
         break;
-      case kBiffDateMode:
-        cells_.datemode(data);
-        break;
       case kBiffColWidth:
         cells_.colwidth(data);
         break;
-      case kBiffColInfo:
-        cells_.colinfo(data);
-        break;
-      case kBiffRow:
-        cells_.row(data);
-        break;
-      case kBiffFilePass:
-        SysReportError(TX26_ERR_PASSWORD);
-        return RecordStep::Failed;
-      default:  // every BOF, the default row heights, and all others
-        break;
+      default: {  // the records read as in Excel 5.0; every BOF and all others
+        RecordStep step;
+        cells_.shared_record(opcode, data, length, &step);
+        return step;
+      }
     }
     return RecordStep::Next;
   }

@@ -104,18 +104,8 @@ class Importer {
         return bof(GetU16(data + 2));
       case kBiffFormula:  // the 3.x/4.0 layout
         return cells_.formula(data, BiffLayout::kXF);
-      case kBiffNumber:
-        cells_.number(data);
-        break;
-      case kBiffLabel:
       case kBiffRString:  // a LABEL with its formatting runs after the text
         cells_.label(data, length);
-        break;
-      case kBiffBoolErr:
-        cells_.boolerr(data);
-        break;
-      case kBiffRk:
-        cells_.rk(data);
         break;
       case kBiffMulRk:
         cells_.mulrk(data, length);
@@ -126,17 +116,8 @@ class Importer {
       case kBiffXF5:
         XLS5_ReadXF(&work_->xf, &work_->formats, data);
         break;
-      case kBiffDateMode:
-        cells_.datemode(data);
-        break;
       case kBiffDefColWidth:
         cells_.defcolwidth(data);
-        break;
-      case kBiffColInfo:
-        cells_.colinfo(data);
-        break;
-      case kBiffRow:
-        cells_.row(data);
         break;
       case kBiffHeader:
         cells_.header(data, length);
@@ -144,11 +125,12 @@ class Importer {
       case kBiffFooter:
         cells_.footer(data, length);
         break;
-      case kBiffFilePass:
-        SysReportError(TX26_ERR_PASSWORD);
-        return RecordStep::Failed;
-      default:  // EOF does not end the import: the next substream follows
-        break;
+      default: {  // the records read as in Excel 3.x-4.0; EOF does not end the
+                  // import (the next substream follows), nor do all others
+        RecordStep step;
+        cells_.shared_record(opcode, data, length, &step);
+        return step;
+      }
     }
     return RecordStep::Next;
   }
