@@ -95,7 +95,10 @@ if [ ${#writable[@]} -gt 0 ]; then
     printf '%-22s' "$(basename "$f")"
     for fmt in "${writable[@]}"; do
       out="$work/out.$fmt"
-      if ! tx26 convert "$f" "$out" --to "$fmt" 2>"$work/err" || ! cells "$out" "$fmt" > "$work/back" 2>>"$work/err"; then
+      back_as=$fmt
+      # An XLS5 export is the plain Excel 5.0 stream: XLS5NonOle on reading.
+      [ "$fmt" = XLS5 ] && back_as=XLS5NonOle
+      if ! tx26 convert "$f" "$out" --to "$fmt" 2>"$work/err" || ! cells "$out" "$back_as" > "$work/back" 2>>"$work/err"; then
         mark="fail"
       else
         n=$(diff "$work/source" "$work/back" | grep -c '^<' || true)

@@ -400,6 +400,33 @@ TEST_F(Tx26Test, ConvertWritesDbaseTables) {
   EXPECT_TRUE(Contains(r.out, "{\"col\": 0, \"name\": \"COL0\", \"type\": \"text\", \"width\": 10,")) << r.out;
 }
 
+// --to XLS5 writes the plain Excel 5.0 stream, which a guess reads back as
+// XLS5NonOle; .xls alone still writes Excel 4.0. XLS5NonOle is no target:
+// its export would leave an empty file.
+TEST_F(Tx26Test, ConvertWritesExcel5Workbooks) {
+  const std::string in = Make("t.csv", "name,qty\r\nbolt,3\r\n");
+  Result r = Run({"convert", in, Path("t5.xls"), "--to", "XLS5"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadAll(Path("t5.xls")).substr(0, 8), std::string("\x09\x08\x08\x00\x00\x05\x05\x00", 8));
+  r = Run({"guess", Path("t5.xls")});
+  EXPECT_EQ(r.out, Path("t5.xls") + "\tXLS5NonOle\n") << r.err;
+  r = Run({"dump", Path("t5.xls")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "0\t0\ttext\tname\n0\t1\ttext\tqty\n1\t0\ttext\tbolt\n1\t1\tshort\t3\n");
+
+  r = Run({"convert", in, Path("t4.xls")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadAll(Path("t4.xls")).substr(0, 2), std::string("\x09\x04", 2));
+
+  r = Run({"convert", in, Path("none.xls"), "--to", "xls5nonole"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(Contains(r.err, "--to XLS5")) << r.err;
+  EXPECT_EQ(List(dir_), (std::vector<std::string>{"t.csv", "t4.xls", "t5.xls"}));
+  r = Run({"formats"});
+  EXPECT_TRUE(Contains(r.out, "\nXLS5        yes  yes ")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "\nXLS5NonOle  yes  no  ")) << r.out;
+}
+
 // A Lotus release 3 sheet gives the formats of a row apart from its
 // values: the conversion joins them (the date comes out as a date), and
 // what it writes as .wk3 reads back the same.

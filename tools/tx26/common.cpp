@@ -147,6 +147,9 @@ int NamedFormat(const Args &args, const char *option, const char *command, bool 
   const std::string *name = args.Find(option);
   if (!name) return -1;
   if (std::string real = RegisteredName(*name); !real.empty()) {
+    if (writing && IsReadOnlyFormat(real))
+      return UsageError(command, real + " is read only; --" + std::string(option) +
+                                     " XLS5 writes the plain Excel 5.0 stream");
     format->name = real;
     return -1;
   }
@@ -166,6 +169,8 @@ int NamedFormat(const Args &args, const char *option, const char *command, bool 
   }
   return UsageError(command, "unknown format '" + *name + "' (tx26 formats lists them)");
 }
+
+bool IsReadOnlyFormat(const std::string &format) { return strcasecmp(format.c_str(), "XLS5NonOle") == 0; }
 
 std::string AliasList() {
   std::string list;

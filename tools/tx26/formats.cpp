@@ -73,6 +73,7 @@ int CmdFormats(int argc, char **argv) {
       if (strcasecmp(row.format, name) == 0) separator = row.separator, numbers = row.numbers;
     bool read = false, write = false;
     Probe(name, &read, &write);
+    write = write && !IsReadOnlyFormat(name);
     const std::string extensions = ExtensionsOfFormat(name);
     PrintRow(name, read, write, separator, numbers, extensions.empty() ? "-" : extensions, description);
   }

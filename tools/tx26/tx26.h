@@ -61,6 +61,10 @@ struct FormatChoice {
 int NamedFormat(const Args &args, const char *option, const char *command, bool writing, FormatChoice *format);
 // The aliases, as "tsv=TAB xls=XLS4 ..." for the listing.
 std::string AliasList();
+// A format that is read and never written: XLS5NonOle, the plain Excel 5.0
+// stream, whose export writes nothing (an empty file, with no error to
+// tell); XLS5 writes that stream.
+bool IsReadOnlyFormat(const std::string &format);
 
 // Format families: see codepage.h.
 

@@ -34,7 +34,7 @@ Texts TextsOf(const sheettest::Sheet &s) {
 // through the cursor calls; then reads `to` back. Empty on any failure.
 bool Convert(const std::string &from, const std::string &a, const std::string &to, const std::string &b,
              Texts *out) {
-  sheettest::Sheet in = sheettest::ReadSheet(from, a.c_str());
+  sheettest::Sheet in = sheettest::ReadSheet(from, sampletest::ReadBackFormat(a).c_str());
   if (!in.result) return false;
   std::vector<sheettest::Out> cells;
   for (const sheettest::Cell &c : in.cells) {
@@ -45,7 +45,7 @@ bool Convert(const std::string &from, const std::string &a, const std::string &t
   }
   const int16_t code = sampletest::WriteSample(to, b.c_str(), cells);
   if (code != 0 && code != TX26_ERR_FILTER) return false;
-  sheettest::Sheet back = sheettest::ReadSheet(to, b.c_str());
+  sheettest::Sheet back = sheettest::ReadSheet(to, sampletest::ReadBackFormat(b).c_str());
   if (!back.result) return false;
   *out = TextsOf(back);
   return true;
@@ -54,11 +54,17 @@ bool Convert(const std::string &from, const std::string &a, const std::string &t
 class Load : public sheettest::ToolkitTest {};
 
 TEST_F(Load, SixteenClientsConvertAtOnceAsOneDoesAlone) {
-  // The samples, and each conversion's result with one thread.
+  // The samples, and each conversion's result with one thread. A format
+  // whose export writes nothing (XLS5NonOle) or whose sample cannot be
+  // read back yet (its import is not built: 124) is left out.
   std::vector<std::string> formats;
   for (const std::string &f : sampletest::FormatNames()) {
-    const int16_t code = sampletest::WriteSample(Path("sample." + f), f.c_str());
-    if (code == 0) formats.push_back(f);
+    const std::string sample = Path("sample." + f);
+    const int16_t code = sampletest::WriteSample(sample, f.c_str());
+    if (code != 0 || testfiles::read_bytes(sample).empty()) continue;
+    const sheettest::Sheet back = sheettest::ReadSheet(sample, sampletest::ReadBackFormat(f).c_str());
+    if (!back.result && back.error == TX26_ERR_FILTER) continue;
+    formats.push_back(f);
   }
   ASSERT_GE(formats.size(), 2u);
   const size_t n = formats.size();

@@ -32,6 +32,11 @@ inline int16_t WriteSample(const std::string &path, const char *format,
   return sheettest::ErrorCode();
 }
 
+// The format a file written as `format` reads back as: the Excel 5.0
+// export writes the plain record stream, which is XLS5NonOle on reading
+// (XLS5 reads compound files).
+inline std::string ReadBackFormat(const std::string &format) { return format == "XLS5" ? "XLS5NonOle" : format; }
+
 // Every registered format's name.
 inline std::vector<std::string> FormatNames() {
   std::vector<std::string> names;

@@ -74,15 +74,17 @@ TEST_F(Sweep, EveryPrefixAndByteOfEveryWrittenFormat) {
     const std::string bytes = testfiles::read_bytes(sample);
     if (bytes.empty()) continue;
     ++formats;
+    // Read as the written file reads back (an XLS5 export as XLS5NonOle).
+    const std::string read_as = sampletest::ReadBackFormat(format);
     for (size_t cut = 0; cut < bytes.size(); ++cut)
-      ImportOnce(format, bytes.substr(0, cut), format + " cut at " + std::to_string(cut));
+      ImportOnce(read_as, bytes.substr(0, cut), format + " cut at " + std::to_string(cut));
     for (size_t at = 0; at < bytes.size(); ++at) {
       const uint8_t was = uint8_t(bytes[at]);
       for (uint8_t b : {uint8_t(0xFF), uint8_t(was ^ 0x80), uint8_t(was + 1)}) {
         if (b == was) continue;
         std::string bad = bytes;
         bad[at] = char(b);
-        ImportOnce(format, bad, format + " byte " + std::to_string(at) + " = " + std::to_string(b));
+        ImportOnce(read_as, bad, format + " byte " + std::to_string(at) + " = " + std::to_string(b));
       }
     }
   }

@@ -1,5 +1,6 @@
 #include "toolkit/filters/excel/biff_write.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -232,6 +233,63 @@ int16_t XLS_WriteSelection(FilterOutput &out) {
   return BiffFields().u8(3).u16(0).u16(0).u16(0).u16(1).zeros(6).write(out, kBiffSelection);
 }
 
+int16_t XLS5_WriteWindow1(FilterOutput &out) {
+  constexpr uint16_t kScrollBarsAndTabs = 0x0038;
+  return BiffFields()
+      .u16(192)  // left, top, width, height (twips)
+      .u16(48)
+      .u16(11292)
+      .u16(5676)
+      .u16(kScrollBarsAndTabs)
+      .u16(0)  // active sheet
+      .u16(0)  // first visible tab
+      .u16(1)  // selected sheets
+      .u16(600)
+      .write(out, kBiffWindow1);
+}
+
+int16_t XLS5_WriteWindow2(FilterOutput &out) {
+  // Readers take the 4-byte grid colour after the top row and left column
+  // (xlrd refuses the record without it).
+  return BiffFields().u16(0x06B6).u16(0).u16(0).u32(0).write(out, kBiffWindow2);
+}
+
+int16_t XLS5_WriteSetup(FilterOutput &out) {
+  // Gnumeric takes a SETUP of fewer than 34 bytes for a corrupted file.
+  return BiffFields()
+      .u16(0)  // paper size
+      .u16(1)  // scale
+      .u16(1)  // first page number
+      .u16(1)  // fit to width
+      .u16(1)  // fit to height
+      .u16(0x0044)
+      .u16(0)  // print resolutions
+      .u16(0)
+      .f64(0.5)  // header and footer margins (inches)
+      .f64(0.5)
+      .u16(1)  // copies
+      .write(out, kBiffSetup);
+}
+
+uint32_t XLS5_BoundSheetSize(const char *name) { return uint32_t(4 + 7 + Length8(name)); }
+
+int16_t XLS5_WriteBoundSheet(FilterOutput &out, uint32_t bof_pos, const char *name) {
+  const size_t n = Length8(name);
+  out.put_record(kBiffBoundSheet, uint16_t(7 + n));
+  out.put_u32(bof_pos);
+  out.put_byte(0);  // visible
+  out.put_byte(0);  // worksheet
+  PutText8(out, name, n);
+  return Written(out);
+}
+
+int16_t XLS5_WriteDbCell(FilterOutput &out, uint32_t to_first_row, uint16_t k) {
+  out.put_record(kBiffDbCell, uint16_t(4 + 2 * size_t(k)));
+  out.put_u32(to_first_row);
+  out.put_zeros(2 * size_t(k));
+  return Written(out);
+}
+
 int16_t XLS_WriteColWidth(FilterOutput &out, uint8_t first, uint8_t last, uint16_t width) {
   return BiffFields().u8(first).u8(last).u16(width).write(out, kBiffColWidth);
 }
@@ -360,6 +418,15 @@ size_t FormIndex(const BiffIndex &index, std::array<uint8_t, kIndexMaxBytes> &b)
 }
 
 }  // namespace
+
+BiffIndex BiffSheetIndex(int32_t rows, uint32_t *block_pos) {
+  BiffIndex index;
+  index.rows = uint16_t(rows);
+  index.blocks = uint16_t(BiffBlockCount(uint32_t(rows)));
+  index.block_pos = block_pos;
+  std::fill_n(block_pos, index.blocks, 0u);
+  return index;
+}
 
 int16_t XLS_WriteIndex(FilterOutput &out, BiffIndex &index) {
   std::array<uint8_t, kIndexMaxBytes> b;

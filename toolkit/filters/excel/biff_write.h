@@ -6,10 +6,12 @@
 // FilterFinishExport then makes the export fail).
 //
 // Which records an export writes, in which order, is the export's own
-// (xls.cpp for 2.x to 4.0); the format and XF lists the records refer to,
-// and the choice of a cell's format index or XF, are in xls_formats.h.
+// (xls.cpp for 2.x to 4.0, xls5_export.cpp for 5.0); the format and XF
+// lists the records refer to, and the choice of a cell's format index or
+// XF, are in xls_formats.h.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -52,8 +54,18 @@ enum BiffWriteOpcode : uint16_t {
   kBiffGridSet = 0x0082,
   kBiffHCenter = 0x0083,
   kBiffVCenter = 0x0084,
+  kBiffBoundSheet = 0x0085,  // 5.0 on
   kBiffCountry = 0x008C,
   kBiffHideObj = 0x008D,
+  kBiffFnGroupCount = 0x009C,  // 5.0 on
+  kBiffSetup = 0x00A1,
+  kBiffToolbarHdr = 0x00BF,  // 5.0: the interface records
+  kBiffToolbarEnd = 0x00C0,
+  kBiffMms = 0x00C1,
+  kBiffDbCell = 0x00D7,  // 5.0 on
+  kBiffBookBool = 0x00DA,
+  kBiffInterfaceHdr = 0x00E1,
+  kBiffInterfaceEnd = 0x00E2,
   kBiffDimensions = 0x0200,
   kBiffBof3 = 0x0209,
   kBiffIndex = 0x020B,
@@ -73,6 +85,10 @@ constexpr uint16_t kBiffWorkbookGlobals = 0x0005;
 // number of blocks of a sheet.
 constexpr uint32_t kBiffBlockRows = 32;
 constexpr uint32_t BiffBlockCount(uint32_t rows) { return (rows + kBiffBlockRows - 1) / kBiffBlockRows; }
+// The rows of the block that starts at row first of a sheet of rows.
+constexpr int32_t BiffBlockRows(int32_t rows, int32_t first) {
+  return std::min(int32_t(kBiffBlockRows), rows - first);
+}
 
 // ---- any record ----------------------------------------------------------
 
@@ -139,6 +155,32 @@ int16_t XLS_WriteStyle(FilterOutput &out, uint16_t xf, uint8_t code);
 // SELECTION 0x001D: pane 3, the cell A1 active and selected.
 int16_t XLS_WriteSelection(FilterOutput &out);
 
+// ---- records of Excel 5.0 only ---------------------------------------------
+
+// WINDOW1 0x003D (18 bytes): the window at (192, 48), 11292 x 5676,
+// options 0x0038 (both scroll bars, sheet tabs), sheet 0 active and the
+// first tab shown, one sheet selected, tab bar ratio 600.
+int16_t XLS5_WriteWindow1(FilterOutput &out);
+// WINDOW2 0x023E (10 bytes): options 0x06B6 (grid lines, headers, zero
+// values, automatic grid colour, outline symbols, sheet selected and
+// shown), top row 0, left column 0, grid colour 0 (RGB).
+int16_t XLS5_WriteWindow2(FilterOutput &out);
+// SETUP 0x00A1 (34 bytes): paper size 0, scale 1, first page 1, fit to 1
+// page wide and 1 high, options 0x0044 (no printer data, no
+// orientation), then what readers of BIFF5 require as well: print
+// resolutions 0 and 0, header and footer margins 0.5 inch, 1 copy.
+int16_t XLS5_WriteSetup(FilterOutput &out);
+// BOUNDSHEET 0x0085: the stream position of the sheet's BOF, a visible
+// worksheet (two bytes 0), length byte, name (cut to 255 characters).
+int16_t XLS5_WriteBoundSheet(FilterOutput &out, uint32_t bof_pos, const char *name);
+// The length of the BOUNDSHEET record of a name, header included: the
+// sheet's BOF that follows it and an EOF starts this much later.
+uint32_t XLS5_BoundSheetSize(const char *name);
+// DBCELL 0x00D7 (4 + 2 x k bytes): the distance back from this record to
+// the first ROW of its block, then k zero words (the cell offsets of its
+// rows, not kept).
+int16_t XLS5_WriteDbCell(FilterOutput &out, uint32_t to_first_row, uint16_t k);
+
 // ---- sheet records -------------------------------------------------------
 
 // Column widths in 1/256 of a character.
@@ -202,5 +244,35 @@ struct BiffIndex {
 // take records below kBiffRecordLimit bytes, so 1020 blocks, 32,640 rows.
 constexpr uint16_t kBiffIndexMaxBlocks = (kBiffRecordLimit - 1 - 12) / 4;
 static_assert(kBiffIndexMaxBlocks == 1020);
+// The INDEX of a sheet of rows (16-bit; the caller has checked them) with
+// its block positions, at block_pos, all 0.
+BiffIndex BiffSheetIndex(int32_t rows, uint32_t *block_pos);
 int16_t XLS_WriteIndex(FilterOutput &out, BiffIndex &index);
 int16_t XLS_PatchIndex(FilterOutput &out, const BiffIndex &index);
+
+// ---- the cells of a sheet in row blocks -------------------------------------
+
+// The export's cell loop (FilterExportCells) over row blocks: before the
+// cells of the first row of each block, on_block(first, k) with the k rows
+// of the block (it writes the block's ROW records); each cell fetched as
+// its record (XLS_WriteCell); after the cells of each row, on_row_end(row).
+// The loop stops once the output has failed. Result as FilterExportCells.
+template <class OnBlock, class OnRowEnd>
+int16_t BiffExportRowBlocks(FILECTX *ctx, CELLREC *cell, FilterOutput &out, BiffVersion v, OnBlock &&on_block,
+                            OnRowEnd &&on_row_end) {
+  const int32_t rows = ctx->lActiveRows;
+  const auto step = [&out] { return out.failed() ? FilterStep::Stop : FilterStep::Next; };
+  if (rows > 0) on_block(int32_t(0), BiffBlockRows(rows, 0));
+  return FilterExportCells(
+      ctx, cell,
+      [&](const CELLREC &c) {
+        XLS_WriteCell(out, c, v);
+        return step();
+      },
+      [&](int32_t row) {
+        on_row_end(row);
+        const int32_t next = row + 1;
+        if (next < rows && next % int32_t(kBiffBlockRows) == 0) on_block(next, BiffBlockRows(rows, next));
+        return step();
+      });
+}

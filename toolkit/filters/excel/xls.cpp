@@ -249,11 +249,7 @@ void WriteWindow34(FilterOutput &out) {
 int16_t Export34(FILECTX *ctx, CELLREC *cell, FilterOutput &out, BiffVersion v, XLSWORK *work) {
   const int32_t rows = ctx->lActiveRows;
   const uint16_t cols = ctx->wActiveCols;
-  BiffIndex index;
-  index.rows = uint16_t(rows);
-  index.blocks = uint16_t(BiffBlockCount(uint32_t(rows)));
-  index.block_pos = work->alBlockPos;
-  std::fill_n(work->alBlockPos, index.blocks, 0u);
+  BiffIndex index = BiffSheetIndex(rows, work->alBlockPos);
 
   XLS_WriteBof(out, v);
   XLS_WriteWriteAccess(out, "TABULEX");
@@ -276,22 +272,13 @@ int16_t Export34(FILECTX *ctx, CELLREC *cell, FilterOutput &out, BiffVersion v, 
   XLS_WriteColumnWidths(out, v, ctx);
   XLS_WriteDimensions(out, v, uint16_t(rows), cols);
 
-  auto start_block = [&](int32_t row) {
-    work->alBlockPos[row / int32_t(kBiffBlockRows)] = uint32_t(out.position());
-    const int32_t k = std::min(int32_t(kBiffBlockRows), rows - row);
-    XLS_WriteRowBlock(out, v, uint16_t(row), uint16_t(k), cols);
-  };
-  if (rows > 0) start_block(0);
-  const int16_t result = FilterExportCells(
-      ctx, cell,
-      [&](const CELLREC &c) {
-        XLS_WriteCell(out, c, v);
-        return Continue(out);
+  const int16_t result = BiffExportRowBlocks(
+      ctx, cell, out, v,
+      [&](int32_t first, int32_t k) {
+        work->alBlockPos[first / int32_t(kBiffBlockRows)] = uint32_t(out.position());
+        XLS_WriteRowBlock(out, v, uint16_t(first), uint16_t(k), cols);
       },
-      [&](int32_t row) {
-        if (row + 1 < rows && (row + 1) % int32_t(kBiffBlockRows) == 0) start_block(row + 1);
-        return Continue(out);
-      });
+      [](int32_t) {});
   return FilterFinishExport(ctx, out, result, [&] {
     WriteWindow34(out);
     WriteEof(out);

@@ -6,7 +6,7 @@
 // widths, hidden rows and the print header and footer. The records of the
 // workbook globals and of any sheet before the first worksheet are read on
 // the way; the import ends at the end of the stream or at the BOF of the
-// second worksheet. The export is not built yet.
+// second worksheet. The export is in xls5_export.cpp.
 #include <iterator>
 
 #include "toolkit/filters/conventions.h"
@@ -204,7 +204,6 @@ TX26_API int16_t XLS5_IMPORTFILE(FILECTX *ctx) {
   return Importer(ctx, in, job.cell(), work).run();
 }
 
-// The export is not built yet.
-TX26_API int16_t XLS5_EXPORTFILE(FILECTX *) { return FilterNotBuilt(); }
+// XLS5_EXPORTFILE is in xls5_export.cpp.
 
 }  // extern "C"
