@@ -391,6 +391,11 @@ def write(path, rows, format, encoding=None, names=None):
     types and widths); names, when given, name the columns (a dBASE
     table's fields)."""
     lib = _client()
+    # Excel 5.0 is written as the plain stream by "XLS5" (read back as
+    # "XLS5NonOle"); an export as "XLS5NonOle" writes nothing.
+    if format.upper() == "XLS5NONOLE":
+        raise Tx26Error("%s: XLS5NonOle is not written; write XLS5, which reads back as XLS5NonOle"
+                        % os.fspath(path), 51)
     rows = [list(row) for row in rows]
     ctx = ctypes.c_void_p()
     lib.TSYSCLEARERRORCODE()

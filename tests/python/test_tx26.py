@@ -139,11 +139,13 @@ class RoundTripTest(unittest.TestCase):
                         else:
                             tx26.write(path, TABLE, fmt)
                     except tx26.Tx26Error as e:
-                        self.assertEqual(e.code, 124, str(e))  # not built yet
+                        # Not built yet, or read only (XLS5NonOle).
+                        self.assertIn(e.code, (124, 51), str(e))
                         self.assertFalse(os.path.exists(path) and os.path.getsize(path) > 0)
                         continue
                     written.append(fmt)
-                    back = tx26.read(path, fmt)
+                    # Excel 5.0 is written as a plain stream.
+                    back = tx26.read(path, "XLS5NonOle" if fmt == "XLS5" else fmt)
                     want = expected(fmt, TABLE)
                     if want is None:
                         # A format without a table here: every value comes
