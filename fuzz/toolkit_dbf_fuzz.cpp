@@ -126,6 +126,17 @@ void RoundTrip(const Table &a) {
       case CELL_DOUBLE:
         if (CellIsDateTime(col.flags)) {
           if (col.width < 8) break;  // a cut date reads as another one
+          if (x.iType == CELL_TEXT) {
+            // A date field that holds no date is read as its text, and goes
+            // out cut to the width of the field written (a date field is no
+            // wider than a number's): blanks read back as nothing, other
+            // characters as a text or a date.
+            const size_t written = size_t(b.columns[size_t(x.iCol)].width);
+            const bool blank = Trimmed(std::string(x.szText).substr(0, written).c_str()).empty();
+            check(blank ? y.iType == CELL_EMPTY || y.iType == CELL_NONE : y.iType == CELL_TEXT || y.iType == CELL_DOUBLE,
+                  "a text in a date field keeps what its field holds");
+            break;
+          }
           int16_t day = 0, month = 0, year = 0;
           if (x.iType == CELL_DOUBLE) DateGetParts(&x.dValue, &day, &month, &year);
           // A year of more than four digits goes out as the overflow mark.

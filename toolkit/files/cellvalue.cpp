@@ -209,30 +209,55 @@ void IntegerText(int16_t value, char *work, size_t size) {
   out.Put(digits, size_t(r.ptr - digits));
 }
 
+// "%0*d" of value, without the printf machinery (every date cell of an
+// export comes here): at least width characters, zeros after the sign.
+void PadInt(TextOut &out, int value, int width) {
+  char digits[16];
+  const auto r = std::to_chars(digits, digits + sizeof digits, value);
+  const char *d = digits;
+  if (*d == '-') {
+    out.Put("-", 1);
+    ++d;
+    --width;
+  }
+  for (int n = int(r.ptr - d); n < width; ++n) out.Put("0", 1);
+  out.Put(d, size_t(r.ptr - d));
+}
+
 void DateTimeText(const CELLREC *cell, char *work, size_t size) {
   const uint32_t flags = cell->dwFlags;
-  char date[48] = "", time[48] = "";
+  TextOut out(work, size);
   if (CellIsDate(flags)) {
     int16_t day, month, year;
     DateGetParts(&cell->dValue, &day, &month, &year);
-    if (flags & CELLF_DATE_MDY)
-      StrFormat(date, sizeof date, "%02d/%02d/%04d", month, day, year);
-    else if (flags & CELLF_DATE_MD)
-      StrFormat(date, sizeof date, "%02d/%02d", month, day);
-    else if (flags & CELLF_DATE_MY)
-      StrFormat(date, sizeof date, "%02d/%04d", month, year);
-    else
-      StrFormat(date, sizeof date, "%02d/%02d/%04d", month, day, year);
+    PadInt(out, month, 2);
+    out.Put("/", 1);
+    if (flags & CELLF_DATE_MDY) {
+      PadInt(out, day, 2);
+      out.Put("/", 1);
+      PadInt(out, year, 4);
+    } else if (flags & CELLF_DATE_MD) {
+      PadInt(out, day, 2);
+    } else if (flags & CELLF_DATE_MY) {
+      PadInt(out, year, 4);
+    } else {
+      PadInt(out, day, 2);
+      out.Put("/", 1);
+      PadInt(out, year, 4);
+    }
   }
   if (CellIsTime(flags)) {
     int16_t seconds, minutes, hours;
     TimeGetParts(&cell->dValue, &seconds, &minutes, &hours);
-    if (flags & CELLF_TIME_HMS)
-      StrFormat(time, sizeof time, "%02d:%02d:%02d", hours, minutes, seconds);
-    else
-      StrFormat(time, sizeof time, "%02d:%02d", hours, minutes);
+    if (out.len) out.Put(" ", 1);
+    PadInt(out, hours, 2);
+    out.Put(":", 1);
+    PadInt(out, minutes, 2);
+    if (flags & CELLF_TIME_HMS) {
+      out.Put(":", 1);
+      PadInt(out, seconds, 2);
+    }
   }
-  StrFormat(work, size, "%s%s%s", date, (date[0] && time[0]) ? " " : "", time);
 }
 
 void NumberText(const CELLREC *cell, char *work, size_t size) {

@@ -33,8 +33,10 @@ bool FilterRegistered(int16_t filter) { return filter >= 0 && filter < FilterGet
 
 // The contexts of the open files. A pointer is looked up here before it is
 // read, so that a closed file's context (freed memory) answers as null.
-// Each thread remembers the last context it found; a close anywhere makes
-// every such memory stale (the generation moves on).
+// Each thread remembers the last context it found and the last pointer
+// it found not to be one (a cell record handed to a callback is asked
+// about for every cell); an open or a close anywhere makes every such
+// memory stale (the generation moves on).
 struct LiveContexts {
   std::mutex lock;
   std::vector<const FILECTX *> open;
@@ -49,11 +51,12 @@ struct LastFound {
   uint64_t generation = 0;
 };
 // The initial-exec model: a plain load, not a call, on every lookup.
-__attribute__((tls_model("initial-exec"))) thread_local LastFound t_last;
+__attribute__((tls_model("initial-exec"))) thread_local LastFound t_last, t_last_not;
 
 void AddLive(const FILECTX *ctx) {
   LiveContexts &live = Live();
   std::lock_guard<std::mutex> hold(live.lock);
+  live.generation.fetch_add(1, std::memory_order_acq_rel);
   live.open.push_back(ctx);
 }
 
@@ -120,8 +123,12 @@ bool FileIsContext(const void *p) {
   LiveContexts &live = Live();
   const uint64_t now = live.generation.load(std::memory_order_acquire);
   if (t_last.ctx == p && t_last.generation == now) return true;
+  if (t_last_not.ctx == p && t_last_not.generation == now) return false;
   std::lock_guard<std::mutex> hold(live.lock);
-  if (std::find(live.open.begin(), live.open.end(), p) == live.open.end()) return false;
+  if (std::find(live.open.begin(), live.open.end(), p) == live.open.end()) {
+    t_last_not = {p, live.generation.load(std::memory_order_relaxed)};
+    return false;
+  }
   t_last = {p, live.generation.load(std::memory_order_relaxed)};
   return true;
 }

@@ -1,5 +1,6 @@
 #include "toolkit/storage/portable.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
@@ -65,7 +66,12 @@ const char *ScanDecimal(const char *str, double *value) {
     }
   }
   // The conversion sees only the text checked above, so it cannot take
-  // another syntax; the copy stays on the stack for ordinary numbers.
+  // another syntax. from_chars rounds correctly and needs no locale; it
+  // takes no '+', and leaves out-of-range values (overflow, underflow) to
+  // strtod, which gives HUGE_VAL, a denormal or 0 as C does.
+  const char *first = *start == '+' ? start + 1 : start;
+  const auto made = std::from_chars(first, p, *value, std::chars_format::general);
+  if (made.ec == std::errc() && made.ptr == p) return p;
   size_t len = size_t(p - start);
   char small[64];
   std::string large;

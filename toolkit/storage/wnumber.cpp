@@ -110,21 +110,26 @@ TX26_API int16_t W_GETDOUBLEFORMATINFO(const double *value, uint16_t *width, uin
   // decimals).
   char text[400];
   const auto made = std::to_chars(text, text + sizeof text - 1, v, std::chars_format::fixed, 8);
-  *made.ptr = '\0';
-  if (W_STRCHSTRIPTAIL(text, '0') <= 0) return 1;
-  size_t len = std::strlen(text);
-  if (text[len - 1] == '.') text[--len] = '\0';
+  // Trailing zeros, then a bare point, go; the lengths are kept as we go
+  // rather than measured again.
+  size_t len = size_t(made.ptr - text);
+  while (len > 0 && text[len - 1] == '0') --len;
+  if (len == 0) return 1;
+  if (text[len - 1] == '.') --len;
   if (v == 0.0) {
     if (*width == 0) *width = uint16_t(*decimals > 0 ? *decimals + 2 : 1);
     return 1;
   }
-  char *point = std::strchr(text, '.');
-  if (*decimals > 0 && point && std::strlen(point + 1) > *decimals) point[1 + *decimals] = '\0';
-  *width = uint16_t(std::strlen(text));
+  const char *point = static_cast<const char *>(std::memchr(text, '.', len));
+  size_t d = point ? len - size_t(point + 1 - text) : 0;
+  if (*decimals > 0 && point && d > *decimals) {
+    d = *decimals;
+    len = size_t(point + 1 - text) + d;
+  }
+  *width = uint16_t(len);
   if (point) {
-    uint16_t d = uint16_t(std::strlen(point + 1));
     if (*decimals == 0)
-      *decimals = d;
+      *decimals = uint16_t(d);
     else if (*decimals > d)
       *width = uint16_t(*width + (*decimals - d));
   } else if (*decimals > 0) {

@@ -42,6 +42,9 @@ TEST(Numbers, AtofReadsDecimalsOnly) {
       {"inf", 0.0},        {"-infinity", 0.0},       {"nan", 0.0},      {"NAN(1)", 0.0},
       {".", 0.0},          {"-", 0.0},               {"", 0.0},         {"1,5", 1.0},
       {"0.1", 0.1},        {"1e-400", 0.0},          {"12 34", 12.0},   {"\v\f\r 9", 9.0},
+      // Correctly rounded, denormals and halfway cases included.
+      {"4.9e-324", 4.9e-324}, {"2.2250738585072011e-308", 2.2250738585072011e-308},
+      {"9007199254740993", 9007199254740992.0}, {"0.30000000000000004", 0.1 + 0.2},
   };
   for (const Case &c : cases) {
     double v = -99.0;
@@ -51,6 +54,10 @@ TEST(Numbers, AtofReadsDecimalsOnly) {
   double v = 0;
   EXPECT_EQ(W_ATOF("1e999", &v), 1);
   EXPECT_EQ(v, HUGE_VAL);
+  EXPECT_EQ(W_ATOF("-1e999", &v), 1);
+  EXPECT_EQ(v, -HUGE_VAL);
+  EXPECT_EQ(W_ATOF("-0.0", &v), 1);
+  EXPECT_TRUE(v == 0.0 && std::signbit(v));
   std::string many = "0." + std::string(500, '0') + "1e501";
   EXPECT_EQ(W_ATOF(many.c_str(), &v), 1);
   EXPECT_EQ(v, 1.0);
