@@ -111,9 +111,12 @@ inline bool FilterAborted(FILECTX *ctx) { return FileIsAborted(ctx) != 0; }
 // The result of an import or export that stopped because of an abort.
 inline int16_t FilterAbortResult(const FILECTX *ctx) { return (ctx->dwFlags & TXF_ABORTOK) ? 1 : 0; }
 
-// A cleared cell record at (row, column).
+// A cleared cell record at (row, column): the fields, and the text bytes
+// in use (what lies after the text's NUL is never read; a record is
+// cleared for every cell of an import or export).
 inline void FilterClearCell(CELLREC *cell, int32_t row = 0, int16_t col = 0) {
-  std::memset(cell, 0, sizeof(CELLREC));
+  std::memset(cell->szText, 0, strnlen(cell->szText, TX_CELL_TEXT));
+  std::memset(cell, 0, offsetof(CELLREC, szText));
   cell->lRow = row;
   cell->iCol = col;
 }

@@ -102,6 +102,12 @@ void MakeNumberExact(int16_t type, double value, int16_t *decimals, uint32_t *fl
   if (type != CELL_DOUBLE || !std::isfinite(value)) return;
   const double magnitude = std::fabs(value);
   const bool plain = magnitude == 0 || (magnitude >= 1e-4 && magnitude < 1e15);
+  // A whole number below 2^53 prints exactly with no decimals.
+  if (plain && value == std::trunc(value)) {
+    *decimals = 0;
+    *flags &= ~(CELLF_THOUSANDS | CELLF_SCIENTIFIC);
+    return;
+  }
   const auto form = plain ? std::chars_format::fixed : std::chars_format::scientific;
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, value, form);
