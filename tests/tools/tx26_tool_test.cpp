@@ -8,6 +8,11 @@
 #include <pty.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
 #include <thread>
 
 #include "tool_runner.h"
@@ -581,6 +586,45 @@ TEST_F(Tx26Test, StreamedConvertPadsEveryRowToTheWidestOne) {
     ASSERT_EQ(r.status, 0) << c.from << ": " << r.err;
     EXPECT_EQ(r.out, c.expect) << c.from;
   }
+}
+
+// A number read from a text goes out in its exact form: the fewest
+// decimals whose text reads back as the same double (one more where a
+// power of two needs it), for values of every size, on short decimal grids
+// and one bit beside them.
+TEST_F(Tx26Test, ExactNumbersAreTheShortestThatReadBack) {
+  std::mt19937_64 rnd(20261220);
+  std::vector<double> values = {0.5, 1024.0, 0.0009765625, 3.0517578125e-05, 0.1, 0.3, 2.675, 1e-4, 9.99e14,
+                                123456789012.34, 17592186044415.5, 0.30000000000000004, 5e-324, 1e300};
+  for (int i = 0; i < 3000; ++i) {
+    const double mantissa = std::uniform_real_distribution<double>(-1, 1)(rnd);
+    double v = mantissa * std::pow(10.0, std::uniform_int_distribution<int>(-5, 15)(rnd));
+    if (i % 3 == 0) v = std::round(v * 10000) / 10000;
+    if (i % 4 == 0) v = std::nextafter(v, 1e300);
+    values.push_back(v == 0 ? 0.0 : v);  // "-0" is a whole number, read as a short
+  }
+  std::string src, want;
+  char text[512];
+  for (const double v : values) {
+    std::snprintf(text, sizeof text, "%.17g\r\n", v);
+    src += text;
+    const double magnitude = std::fabs(v);
+    if (magnitude == 0 || (magnitude >= 1e-4 && magnitude < 1e15)) {
+      for (int d = 0; d <= 30; ++d) {
+        std::snprintf(text, sizeof text, "%.*f", d, v);
+        if (std::strtod(text, nullptr) == v) break;
+      }
+    } else {
+      for (int d = 0; d <= 30; ++d) {
+        std::snprintf(text, sizeof text, "%.*E", d, v);
+        if (std::strtod(text, nullptr) == v) break;
+      }
+    }
+    want += std::string(text) + "\r\n";
+  }
+  Result r = Run({"convert", Make("numbers.csv", src), "-", "--from", "ISV", "--to", "CSV"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, want);
 }
 
 // A temporary directory that cannot be used: convert, which needs it for

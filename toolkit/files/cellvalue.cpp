@@ -260,6 +260,38 @@ void DateTimeText(const CELLREC *cell, char *work, size_t size) {
   }
 }
 
+// "%.*f" of x with d decimals from the scaled value rounded to a whole
+// number, which is exact while x * 10^d stays far below 2^53 and is not
+// within the product's rounding error of a half (there the rounding could
+// go either way, and the caller's general path decides). Returns the
+// length written into buf (room for 40 bytes), 0 where it does not apply.
+size_t FastFixed(double x, int d, char *buf) {
+  static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  if (d < 0 || d > 15) return 0;
+  const double m = std::fabs(x) * kPow10[d];
+  if (!(m < 17592186044416.0)) return 0;  // 2^44: the product's error stays below 2^-9
+  const double whole = std::nearbyint(m);
+  if (std::fabs(std::fabs(m - std::trunc(m)) - 0.5) < 1.0 / 256) return 0;
+  // The digits with zeros in front, so that one stands before the point.
+  char digits[40];
+  const size_t d_ = size_t(d);
+  std::memset(digits, '0', d_ + 1);
+  char *end = std::to_chars(digits + d_ + 1, digits + sizeof digits, uint64_t(whole)).ptr;
+  const size_t n = size_t(end - (digits + d_ + 1));
+  const char *first = n > d_ ? digits + d_ + 1 : end - (d_ + 1);
+  size_t len = 0;
+  if (std::signbit(x)) buf[len++] = '-';  // "-0.00" too, as printf writes it
+  const size_t lead = size_t(end - first) - d_;
+  std::memcpy(buf + len, first, lead);
+  len += lead;
+  if (d > 0) {
+    buf[len++] = '.';
+    std::memcpy(buf + len, first + lead, d_);
+    len += d_;
+  }
+  return len;
+}
+
 void NumberText(const CELLREC *cell, char *work, size_t size) {
   const uint32_t flags = cell->dwFlags;
   double x = cell->dValue;
@@ -279,6 +311,14 @@ void NumberText(const CELLREC *cell, char *work, size_t size) {
     // (no digits: NaN and infinity are upper case in the "E" form).
     const bool sci = (flags & CELLF_SCIENTIFIC) != 0;
     char digits[400];
+    if (!sci) {
+      if (const size_t n = FastFixed(x, d, digits)) {
+        TextOut out(work, size);
+        out.Put(digits, n);
+        out.Put(suffix);
+        return;
+      }
+    }
     const auto r = std::to_chars(digits, digits + sizeof digits - 2, x,
                                  sci ? std::chars_format::scientific : std::chars_format::fixed, d);
     if (r.ec != std::errc() || !std::isfinite(x)) {

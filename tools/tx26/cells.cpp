@@ -102,11 +102,24 @@ void MakeNumberExact(int16_t type, double value, int16_t *decimals, uint32_t *fl
   if (type != CELL_DOUBLE || !std::isfinite(value)) return;
   const double magnitude = std::fabs(value);
   const bool plain = magnitude == 0 || (magnitude >= 1e-4 && magnitude < 1e15);
-  // A whole number below 2^53 prints exactly with no decimals.
-  if (plain && value == std::trunc(value)) {
-    *decimals = 0;
-    *flags &= ~(CELLF_THOUSANDS | CELLF_SCIENTIFIC);
-    return;
+  // The fewest decimals whose rounded text reads back as the value, found
+  // without printing while the scaled value stays far below 2^53: the
+  // scaled value rounded to a whole number is then that text's digits
+  // (where rounding it is in doubt, the text is a half away and fails
+  // either way), and the division, rounded as reading the text rounds,
+  // tells whether it reads back the same.
+  if (plain) {
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    for (int d = 0; d < 23; ++d) {
+      const double m = magnitude * kPow10[d];
+      if (!(m < 17592186044416.0)) break;  // 2^44
+      if (std::nearbyint(m) / kPow10[d] == magnitude) {
+        *decimals = int16_t(d);
+        *flags &= ~(CELLF_THOUSANDS | CELLF_SCIENTIFIC);
+        return;
+      }
+    }
   }
   const auto form = plain ? std::chars_format::fixed : std::chars_format::scientific;
   char buf[64];

@@ -5,9 +5,12 @@
 #include "tests/support/sheet_test.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <random>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "toolkit/files/cellvalue.h"
 #include "tx26wd16.h"
@@ -251,6 +254,31 @@ TEST_F(CellValues, NumberTextMends) {
   const double big = 123456789.0;
   ASSERT_EQ(NumFormatCurrency(&big, 2, small, sizeof small), 1);
   EXPECT_STREQ(small, "$123,45");
+}
+
+// Plain numbers print as printf's "%.*f" does, rounding halves and the
+// values just beside them included: random values of every size and sign,
+// with every decimal count the display uses.
+TEST_F(CellValues, PlainNumberTextIsPrintfs) {
+  std::mt19937_64 rnd(20261220);
+  std::vector<double> values = {0.125, 2.5, 3.5, -0.5, 0.005, 1.005, 2.675, -0.004, -0.0, 0.0, 1e-7,
+                                123456789.125, 17592186044415.5, 17592186044416.0, 9007199254740993.0};
+  for (int i = 0; i < 20000; ++i) {
+    const double mantissa = std::uniform_real_distribution<double>(-1, 1)(rnd);
+    const int exponent = std::uniform_int_distribution<int>(-8, 16)(rnd);
+    double v = mantissa * std::pow(10.0, exponent);
+    // Values on a short decimal grid, as files hold them, and their
+    // neighbours one bit away.
+    if (i % 3 == 0) v = std::round(v * 1000) / 1000;
+    if (i % 5 == 0) v = std::nextafter(v, 0.0);
+    values.push_back(v);
+  }
+  char want[512];
+  for (const double v : values)
+    for (int16_t d = 0; d <= 16; ++d) {
+      std::snprintf(want, sizeof want, "%.*f", int(d), v);
+      ASSERT_EQ(Text(Cell(CELL_DOUBLE, v, 0, d)), want) << v << " with " << d;
+    }
 }
 
 TEST_F(CellValues, TextFormArguments) {
