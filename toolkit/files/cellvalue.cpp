@@ -341,7 +341,7 @@ void CellText(const CELLREC *cell, char *work, size_t size) {
     case CELL_SHORT: {
       const double x = cell->iValue;
       if (flags & CELLF_BOOL)
-        StrFormat(work, size, "%s", cell->iValue != 0 ? "TRUE" : "FALSE");
+        TextOut(work, size).Put(cell->iValue != 0 ? "TRUE" : "FALSE");
       else if (flags & CELLF_CURRENCY)
         NumFormatCurrency(&x, 0, work, size);
       else if (flags & CELLF_THOUSANDS)
@@ -352,7 +352,7 @@ void CellText(const CELLREC *cell, char *work, size_t size) {
     }
     case CELL_DOUBLE:
       if (flags & CELLF_BOOL)
-        StrFormat(work, size, "%s", std::trunc(cell->dValue) == 1.0 ? "TRUE" : "FALSE");
+        TextOut(work, size).Put(std::trunc(cell->dValue) == 1.0 ? "TRUE" : "FALSE");
       else if (CellIsDateTime(flags))
         DateTimeText(cell, work, size);
       else

@@ -3,6 +3,7 @@
 // Filters include this header; it brings the cell-value helpers with it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -59,10 +60,36 @@ struct FILECTX {
   mgrid::RowCache gridRow;     // the cell store's last row in the grid
 };
 
+// The look-up of contexts behind FileIsContext. Each thread remembers the
+// last context it found and the last pointer it found not to be one (a
+// cell record handed to a callback is asked about for every cell); an
+// open or a close anywhere makes every such memory stale (the generation
+// moves on). The check of those memories is inline: the calls that take a
+// context make it for every cell.
+namespace filectx_detail {
+struct LastFound {
+  const void *ctx;
+  uint64_t generation;
+};
+extern std::atomic<uint64_t> g_generation;
+// The initial-exec model: a plain load, not a call, on every look-up.
+extern __attribute__((tls_model("initial-exec"))) thread_local constinit LastFound t_found, t_not_found;
+// The look-up in the list of open contexts, under its lock.
+bool LookUp(const void *p);
+}  // namespace filectx_detail
+
 // True when p is the context of an open file: one the toolkit opened and
 // has not closed yet. A stale pointer (a closed file's) or a foreign one is
 // none, and is never read.
-bool FileIsContext(const void *p);
+inline bool FileIsContext(const void *p) {
+  using namespace filectx_detail;
+  // The generation starts at 1, so the memories' first state (null at 0)
+  // matches nothing.
+  const uint64_t now = g_generation.load(std::memory_order_acquire);
+  if (t_found.ctx == p && t_found.generation == now) return true;
+  if (t_not_found.ctx == p && t_not_found.generation == now) return false;
+  return LookUp(p);
+}
 
 // True when the context takes rows past TX_MAX_ROWS: TXF_ANYSIZE counts
 // only where no grid has to hold the cells.

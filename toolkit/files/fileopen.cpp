@@ -33,37 +33,49 @@ bool FilterRegistered(int16_t filter) { return filter >= 0 && filter < FilterGet
 
 // The contexts of the open files. A pointer is looked up here before it is
 // read, so that a closed file's context (freed memory) answers as null.
-// Each thread remembers the last context it found and the last pointer
-// it found not to be one (a cell record handed to a callback is asked
-// about for every cell); an open or a close anywhere makes every such
-// memory stale (the generation moves on).
 struct LiveContexts {
   std::mutex lock;
   std::vector<const FILECTX *> open;
-  std::atomic<uint64_t> generation{1};
 };
-LiveContexts &Live() {
-  static LiveContexts *live = new LiveContexts;  // outlives every static destructor
-  return *live;
+// Made when the library is loaded and never destroyed, so that it outlives
+// every static destructor.
+LiveContexts *const g_live = new LiveContexts;
+LiveContexts &Live() { return *g_live; }
+
+}  // namespace
+
+namespace filectx_detail {
+// Read on every look-up by every thread: on a cache line of its own.
+alignas(64) std::atomic<uint64_t> g_generation{1};
+thread_local constinit LastFound t_found{nullptr, 0}, t_not_found{nullptr, 0};
+
+bool LookUp(const void *p) {
+  if (!p) return false;
+  LiveContexts &live = Live();
+  std::lock_guard<std::mutex> hold(live.lock);
+  const uint64_t now = g_generation.load(std::memory_order_relaxed);
+  if (std::find(live.open.begin(), live.open.end(), p) == live.open.end()) {
+    t_not_found = {p, now};
+    return false;
+  }
+  t_found = {p, now};
+  return true;
 }
-struct LastFound {
-  const void *ctx = nullptr;
-  uint64_t generation = 0;
-};
-// The initial-exec model: a plain load, not a call, on every lookup.
-__attribute__((tls_model("initial-exec"))) thread_local LastFound t_last, t_last_not;
+}  // namespace filectx_detail
+
+namespace {
 
 void AddLive(const FILECTX *ctx) {
   LiveContexts &live = Live();
   std::lock_guard<std::mutex> hold(live.lock);
-  live.generation.fetch_add(1, std::memory_order_acq_rel);
+  filectx_detail::g_generation.fetch_add(1, std::memory_order_acq_rel);
   live.open.push_back(ctx);
 }
 
 void RemoveLive(const FILECTX *ctx) {
   LiveContexts &live = Live();
   std::lock_guard<std::mutex> hold(live.lock);
-  live.generation.fetch_add(1, std::memory_order_acq_rel);
+  filectx_detail::g_generation.fetch_add(1, std::memory_order_acq_rel);
   auto it = std::find(live.open.begin(), live.open.end(), ctx);
   if (it != live.open.end()) {
     *it = live.open.back();
@@ -118,20 +130,6 @@ int16_t ResolveFormat(const char *format, int16_t *filter, int16_t *index) {
 
 }  // namespace
 
-bool FileIsContext(const void *p) {
-  if (!p) return false;
-  LiveContexts &live = Live();
-  const uint64_t now = live.generation.load(std::memory_order_acquire);
-  if (t_last.ctx == p && t_last.generation == now) return true;
-  if (t_last_not.ctx == p && t_last_not.generation == now) return false;
-  std::lock_guard<std::mutex> hold(live.lock);
-  if (std::find(live.open.begin(), live.open.end(), p) == live.open.end()) {
-    t_last_not = {p, live.generation.load(std::memory_order_relaxed)};
-    return false;
-  }
-  t_last = {p, live.generation.load(std::memory_order_relaxed)};
-  return true;
-}
 
 int16_t FileNotifyCallback(FILECTX *ctx, int16_t event, intptr_t param) {
   if (!ctx || !(ctx->dwFlags & TXF_CALLBACK)) return 0;

@@ -312,9 +312,12 @@ struct Quoting {
 
 Quoting FieldQuoting(const char *s, int16_t type, const Setup &setup) {
   const char sep = setup.separator;
-  // One pass over the text for the three kinds of byte that matter.
+  // Most fields hold none of the bytes that matter: the library's scan
+  // finds that fastest. Otherwise one pass for the three kinds.
+  const char special[] = {sep, kQuote, '\r', '\n', '\0'};
   bool has_sep = false, has_quote = false, has_break = false;
-  for (const char *p = s; *p; ++p) {
+  const char *from = s + std::strcspn(s, special);
+  for (const char *p = from; *p; ++p) {
     const char c = *p;
     has_sep |= c == sep;
     has_quote |= c == kQuote;
