@@ -129,10 +129,10 @@ void RoundTrip(const Table &a) {
           if (x.iType == CELL_TEXT) {
             // A date field that holds no date is read as its text, and goes
             // out cut to the width of the field written (a date field is no
-            // wider than a number's): blanks read back as nothing, other
-            // characters as a text or a date.
+            // wider than a number's): blanks and zeros read back as nothing,
+            // other characters as a text or a date.
             const size_t written = size_t(b.columns[size_t(x.iCol)].width);
-            const bool blank = Trimmed(std::string(x.szText).substr(0, written).c_str()).empty();
+            const bool blank = std::string(x.szText).substr(0, written).find_first_not_of(" 0") == std::string::npos;
             check(blank ? y.iType == CELL_EMPTY || y.iType == CELL_NONE : y.iType == CELL_TEXT || y.iType == CELL_DOUBLE,
                   "a text in a date field keeps what its field holds");
             break;

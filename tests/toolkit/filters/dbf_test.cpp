@@ -4,6 +4,7 @@
 // that do not hold what they say.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -294,6 +295,52 @@ TEST_F(DbfTest, LogicalFields) {
   for (size_t r = 0; r < in.size(); ++r) {
     EXPECT_EQ(s.at(int32_t(r), 0).type, CELL_SHORT);
     EXPECT_EQ(s.at(int32_t(r), 0).ivalue, r < 5 ? 1 : 0) << "'" << in[r] << "'";
+  }
+}
+
+// Plain decimals and everything else in a number field give the double
+// the text names, rounded to the nearest; the field's text ends at its
+// width or at a NUL, never in the digits of the next field.
+TEST_F(DbfTest, NumberFieldsReadAsTheNearestDouble) {
+  using namespace std::string_literals;
+  const struct {
+    std::string text;  // 26 bytes at most
+    double value;
+  } cases[] = {
+      {"             1234.50", 1234.5},
+      {"0.1", 0.1},
+      {"  -0.000", -0.0},
+      {"+3.25", 3.25},
+      {".5", 0.5},
+      {"5.", 5},
+      {"\t 7", 7},
+      {"123456789.123456789", 123456789.123456789},
+      {"0.0000000000000000000001", 1e-22},   // 22 decimals
+      {"0.00000000000000000000001", 1e-23},  // 23
+      {"9007199254740993", 9007199254740993.0},
+      {"12345678901234567890123", 12345678901234567890123.0},
+      {"0.30000000000000004441", 0.30000000000000004441},
+      {"1.5e3", 1500},
+      {"2e", 2},
+      {"1.2.3", 1.2},
+      {"12ab", 12},
+      {"1e400", HUGE_VAL},
+      {"12\0" "99"s, 12},
+      {"-", 0},
+      {"abc", 0},
+      {"", 0},
+  };
+  Table3 t;
+  t.fields = {{"X", 'N', 26, 2}, {"Y", 'N', 2}};
+  for (const auto &c : cases) t.records.push_back(" " + c.text + std::string(26 - c.text.size(), ' ') + "42");
+  sheettest::Sheet s = ReadTable(t.bytes());
+  ASSERT_EQ(s.result, 1);
+  for (size_t r = 0; r < std::size(cases); ++r) {
+    const Cell x = s.at(int32_t(r), 0);
+    EXPECT_EQ(x.type, CELL_DOUBLE) << cases[r].text;
+    EXPECT_EQ(x.dvalue, cases[r].value) << cases[r].text;
+    EXPECT_EQ(std::signbit(x.dvalue), std::signbit(cases[r].value)) << cases[r].text;
+    EXPECT_EQ(s.at(int32_t(r), 1).dvalue, 42) << cases[r].text;
   }
 }
 

@@ -191,67 +191,172 @@ void SetColumns(FILECTX *ctx, const Table &t) {
   }
 }
 
+// How a field's text becomes its cell, decided once per file from the
+// field's kind.
+enum class Reading : uint8_t { kNothing, kText, kNumber, kDate, kTruth };
+
+// One field of the records, as the import reads it.
+struct FieldPlan {
+  Reading reading;
+  int16_t type;
+  uint32_t flags;
+  int16_t width;
+  int16_t decimals;
+  size_t offset;  // in the record
+};
+
+void PlanRecord(const Table &t, FieldPlan *plan) {
+  size_t offset = 1;  // after the deletion mark
+  for (int i = 0; i < t.fields; ++i) {
+    const Field &f = t.field[i];
+    const FieldKind kind = KindOf(f.type);
+    Reading reading = Reading::kNothing;
+    if (kind.type == CELL_TEXT)
+      reading = Reading::kText;
+    else if (kind.type == CELL_DOUBLE)
+      reading = CellIsDateTime(kind.flags) ? Reading::kDate : Reading::kNumber;
+    else if (kind.type == CELL_SHORT && (kind.flags & CELLF_BOOL))
+      reading = Reading::kTruth;
+    plan[i] = {reading, kind.type, kind.flags, f.width, f.decimals, offset};
+    offset += f.width;
+  }
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
 // A date field that says nothing: blanks or zeros only.
-bool IsBlankDate(const char *text) {
-  for (; *text; ++text)
-    if (*text != ' ' && *text != '0') return false;
+bool IsBlankDate(const char *text, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (text[i] != ' ' && text[i] != '0') return false;
   return true;
 }
 
 // A date field holds YYYYMMDD, blanks after it allowed.
-bool IsDateText(const char *text) {
-  size_t n = 0;
-  while (text[n] >= '0' && text[n] <= '9') ++n;
-  if (n != 8) return false;
-  for (text += n; *text; ++text)
-    if (*text != ' ') return false;
+bool IsDateText(const char *text, size_t n) {
+  if (n < 8) return false;
+  for (size_t i = 0; i < 8; ++i)
+    if (!IsDigit(text[i])) return false;
+  for (size_t i = 8; i < n; ++i)
+    if (text[i] != ' ') return false;
   return true;
 }
 
-// The number in text[from, from + n) (W_ATOI of that piece).
+// The number of the digits text[from, from + n).
 int16_t DatePart(const char *text, size_t from, size_t n) {
-  char part[5] = {};
-  const size_t len = std::strlen(text);
-  for (size_t i = 0; i < n && from + i < len; ++i) part[i] = text[from + i];
-  return int16_t(W_ATOI(part));
+  int v = 0;
+  for (size_t i = from; i < from + n; ++i) v = v * 10 + (text[i] - '0');
+  return int16_t(v);
 }
 
-// The value of one field (its text in a NUL-terminated buffer).
-void Convert(CELLREC *cell, const char *text) {
-  switch (cell->iType) {
-    case CELL_SHORT:
-      if (cell->dwFlags & CELLF_BOOL) cell->iValue = (text[0] && std::strchr("1TYty", text[0])) ? 1 : 0;
+// Most number fields hold a plain decimal: blanks, a sign, at most 19
+// digits with a point, no exponent. One of at most 2^53 with at most 22
+// decimals is its digits divided by a power of ten, both exact doubles, and
+// that one division rounds to the nearest double as ScanDecimal does; the
+// rest (false) is left to ScanDecimal.
+bool PlainNumber(const char *p, const char *end, double *value) {
+  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  while (p < end && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) ++p;  // the C blanks
+  const bool negative = p < end && *p == '-';
+  if (p < end && (*p == '+' || *p == '-')) ++p;
+  uint64_t digits = 0;
+  int count = 0, decimals = 0;
+  for (; p < end && IsDigit(*p); ++p, ++count) digits = digits * 10 + uint64_t(*p - '0');
+  if (p < end && *p == '.')
+    for (++p; p < end && IsDigit(*p); ++p, ++count, ++decimals) digits = digits * 10 + uint64_t(*p - '0');
+  if (count == 0 || count > 19 || decimals >= int(std::size(kPowersOfTen)) || digits > (uint64_t(1) << 53))
+    return false;
+  if (p < end && (*p == 'e' || *p == 'E')) return false;
+  const double v = double(digits) / kPowersOfTen[decimals];
+  *value = negative ? -v : v;
+  return true;
+}
+
+// The import's cell record. It is cleared once per file, not once per
+// cell: each cell sets every field a cleared record had, and clears the
+// text bytes a longer text before it left, so the record handed to the
+// store is the same byte for byte.
+class CellWriter {
+ public:
+  explicit CellWriter(CELLREC *cell) : cell_(cell) { FilterClearCell(cell); }
+
+  CELLREC *cell() const { return cell_; }
+
+  void start(int32_t row, int16_t col, const FieldPlan &f, uint32_t flags) {
+    cell_->lRow = row;
+    cell_->iCol = col;
+    cell_->iType = f.type;
+    cell_->iWidth = f.width;
+    cell_->iDecimals = f.decimals;
+    cell_->dwFlags = flags;
+    cell_->iValue = 0;
+    cell_->dValue = 0;
+  }
+  // n bytes, none of them NUL (a field holds at most 255, the record's text 511).
+  void text(const char *text, size_t n) {
+    std::memcpy(cell_->szText, text, n);
+    if (used_ > n) std::memset(cell_->szText + n, 0, used_ - n);
+    cell_->szText[n] = '\0';
+    used_ = n;
+  }
+  void no_text() {
+    if (used_ > 0) std::memset(cell_->szText, 0, used_);
+    used_ = 0;
+  }
+
+ private:
+  CELLREC *cell_;
+  size_t used_ = 0;  // text bytes that may be other than NUL
+};
+
+// The value of one field: its bytes up to the first NUL (n of them), in
+// the record started for it.
+void Convert(CellWriter &out, Reading reading, const char *text, size_t n) {
+  CELLREC *cell = out.cell();
+  switch (reading) {
+    case Reading::kTruth: {
+      const char c = n > 0 ? text[0] : '\0';
+      cell->iValue = (c == '1' || c == 'T' || c == 'Y' || c == 't' || c == 'y') ? 1 : 0;
       break;
-    case CELL_DOUBLE:
-      if (CellIsDateTime(cell->dwFlags)) {
-        if (IsBlankDate(text)) {
-          cell->iType = CELL_EMPTY;  // no date: neither day 0 nor a garbage date on re-export
-          break;
-        }
-        if (!IsDateText(text)) {
-          // Not a date ("NotAYear"): kept as the text, which goes back as it was.
-          cell->iType = CELL_TEXT;
-          CellSetText(cell, text);
-          break;
-        }
-        cell->dValue = 0;
-        DateSetSerial(&cell->dValue, DatePart(text, 6, 2), DatePart(text, 4, 2), DatePart(text, 0, 4));
-      } else {
-        W_ATOF(text, &cell->dValue);
+    }
+    case Reading::kNumber:
+      if (!PlainNumber(text, text + n, &cell->dValue)) {
+        // ScanDecimal reads up to a byte that ends the number: the field's
+        // own bytes are copied out and ended, so the next field cannot run on.
+        char number[256];  // a field is at most 255 bytes
+        std::memcpy(number, text, n);
+        number[n] = '\0';
+        ScanDecimal(number, &cell->dValue);  // stores nothing (0 stays) without a number
       }
       break;
-    case CELL_TEXT:
-      CellSetText(cell, text);
+    case Reading::kDate:
+      if (IsBlankDate(text, n)) {
+        cell->iType = CELL_EMPTY;  // no date: neither day 0 nor a garbage date on re-export
+      } else if (!IsDateText(text, n)) {
+        // Not a date ("NotAYear"): kept as the text, which goes back as it was.
+        cell->iType = CELL_TEXT;
+        out.text(text, n);
+        return;
+      } else {
+        DateSetSerial(&cell->dValue, DatePart(text, 6, 2), DatePart(text, 4, 2), DatePart(text, 0, 4));
+      }
       break;
-    default:
+    case Reading::kText:
+      out.text(text, n);
+      return;
+    case Reading::kNothing:
       break;
   }
+  out.no_text();
 }
 
 // The records, as rows. 1 after the last (or at the end mark), 0 when the
 // file ends inside the records the header promises, the abort result.
 int16_t ReadRecords(FILECTX *ctx, FilterRecordReader &in, CELLREC *cell, const Table &t) {
-  char text[256];  // a field is at most 255 bytes
+  FieldPlan plan[TX_MAX_COLS];
+  PlanRecord(t, plan);
+  CellWriter out(cell);
   for (uint32_t r = 0; r < t.records; ++r) {
     const int64_t mark = in.tell();
     const uint8_t *rec = in.data(t.record_length);
@@ -262,23 +367,19 @@ int16_t ReadRecords(FILECTX *ctx, FilterRecordReader &in, CELLREC *cell, const T
       return SysReportError(TX26_ERR_DATA_CORRUPT);  // records missing
     }
     if (rec[0] == kEndMark) break;
-    const bool deleted = rec[0] == kDeleted;
+    const uint32_t deleted = rec[0] == kDeleted ? CELLF_DELETED : 0;
     const int32_t row = r < uint32_t(TX_MAX_ROWS) ? int32_t(r) : TX_MAX_ROWS;  // refused by the store
-    size_t pos = 1;
+    // A NUL ends a field's text, as it ends a C string; most records hold none.
+    const bool nuls = std::memchr(rec, 0, t.record_length) != nullptr;
     for (int i = 0; i < t.fields; ++i) {
       if (FilterAborted(ctx)) return FilterAbortResult(ctx);
-      const Field &f = t.field[i];
-      const FieldKind kind = KindOf(f.type);
-      FilterClearCell(cell, row, int16_t(i));
-      cell->iType = kind.type;
-      cell->iWidth = f.width;
-      cell->iDecimals = f.decimals;
-      cell->dwFlags = kind.flags | (deleted ? CELLF_DELETED : 0);
-      std::memcpy(text, rec + pos, f.width);
-      text[f.width] = '\0';
-      Convert(cell, text);
-      FileStoreCell(ctx, cell);
-      pos += f.width;
+      const FieldPlan &f = plan[i];
+      const char *text = reinterpret_cast<const char *>(rec + f.offset);
+      const void *nul = nuls ? std::memchr(text, 0, f.width) : nullptr;
+      const size_t n = nul ? size_t(static_cast<const char *>(nul) - text) : size_t(f.width);
+      out.start(row, int16_t(i), f, f.flags | deleted);
+      Convert(out, f.reading, text, n);
+      FileStoreCell(ctx, out.cell());
     }
   }
   // A store refused at the last field aborted the file too.
