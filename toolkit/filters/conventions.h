@@ -107,7 +107,8 @@ class FilterJob {
 
 // The abort rule: filters ask before each cell (import: before it is built;
 // export: before it is fetched).
-inline bool FilterAborted(FILECTX *ctx) { return FileIsAborted(ctx) != 0; }
+// The common answer (not aborted) is read inline: this runs for every cell.
+inline bool FilterAborted(FILECTX *ctx) { return ctx && ctx->iAbort != 0 && FileIsAborted(ctx) != 0; }
 // The result of an import or export that stopped because of an abort.
 inline int16_t FilterAbortResult(const FILECTX *ctx) { return (ctx->dwFlags & TXF_ABORTOK) ? 1 : 0; }
 
