@@ -312,12 +312,9 @@ struct Quoting {
 
 Quoting FieldQuoting(const char *s, int16_t type, const Setup &setup) {
   const char sep = setup.separator;
-  // Most fields hold none of the bytes that matter: the library's scan
-  // finds that fastest. Otherwise one pass for the three kinds.
-  const char special[] = {sep, kQuote, '\r', '\n', '\0'};
+  // One pass over the text for the three kinds of byte that matter.
   bool has_sep = false, has_quote = false, has_break = false;
-  const char *from = s + std::strcspn(s, special);
-  for (const char *p = from; *p; ++p) {
+  for (const char *p = s; *p; ++p) {
     const char c = *p;
     has_sep |= c == sep;
     has_quote |= c == kQuote;
@@ -412,7 +409,7 @@ TX26_API int16_t ASV_EXPORTFILE(FILECTX *ctx) {
   if (!job.ok()) return 0;
   Setup setup;
   if (!VariantSetup(ctx, &setup) || !job.open(kTextWrite)) return 0;
-  FilterOutput out(job.file(), 8192);
+  FilterOutput out(job.file(), 32768);  // fewer, larger writes: a system call costs more than a copy
   if (!out.ok()) return 0;
   // One text buffer for the whole export; without it every field is
   // written empty and the export fails (TX26_ERR_MEMORY reported once).
