@@ -207,6 +207,9 @@ struct ProducerState {
   Transcoder *texts = nullptr;  // made on the import thread
   OrderCheck order;
   Progress *progress = nullptr;
+  // Plain numbers in their exact form, worked out here: the export's
+  // thread is the busier one.
+  bool exact = false;
   bool out_of_order = false;
   bool left_over = false;  // cells the export never took
   bool read_failed = false;
@@ -238,8 +241,10 @@ int16_t ProducerCallback(int16_t event, intptr_t param) {
     *q = QueuedCell{row, col, type, width, decimals, flags, 0, 0, 0.0};
     if (type == CELL_SHORT) {
       TFILECELLGETSHORT(in, &q->short_value);
+      if (p->exact) MakeNumberExact(type, 0.0, &q->decimals, &q->flags);
     } else if (type == CELL_DOUBLE) {
       TFILECELLGETDOUBLE(in, &q->double_value);
+      if (p->exact) MakeNumberExact(type, q->double_value, &q->decimals, &q->flags);
     } else {
       char *text = reinterpret_cast<char *>(q + 1);
       text[0] = '\0';
@@ -287,12 +292,10 @@ void ImportThread(const std::string &path, const std::string &format, const Conv
 // ---- the export --------------------------------------------------------------
 
 CellQueue *g_consumer = nullptr;
-bool g_exact = false;  // plain numbers in their exact form
 
 // Gives the cursor cell of out the cell's attributes and value.
-void SetFetched(FILECTX *out, bool exact, int16_t type, int16_t width, int16_t decimals, uint32_t flags,
-                int16_t short_value, double double_value, const char *text) {
-  if (exact) MakeNumberExact(type, double_value, &decimals, &flags);
+void SetFetched(FILECTX *out, int16_t type, int16_t width, int16_t decimals, uint32_t flags, int16_t short_value,
+                double double_value, const char *text) {
   TFILECELLSETATTRIBUTES(out, type, width, decimals, flags);
   switch (type) {
     case CELL_SHORT: TFILECELLSETSHORT(out, short_value); break;
@@ -319,7 +322,7 @@ int16_t FetchCallback(int16_t event, intptr_t param) {
       continue;
     }
     if (c->row != row || c->col != col) return 0;
-    SetFetched(out, g_exact, c->type, c->width, c->decimals, c->flags, c->short_value, c->double_value, c->text());
+    SetFetched(out, c->type, c->width, c->decimals, c->flags, c->short_value, c->double_value, c->text());
     return 1;
   }
 }
@@ -377,17 +380,16 @@ StreamOutcome StreamConvert(const std::string &in_path, const std::string &from,
   ProducerState producer;
   producer.queue = &queue;
   producer.progress = progress;
+  producer.exact = policy.exact_numbers;
   producer.order.rows = rows;
   producer.order.cols = cols;
   TextCounts counts;
   std::thread importer(ImportThread, in_path, from, std::cref(policy), &producer, &counts);
   g_consumer = &queue;
-  g_exact = policy.exact_numbers;
   TSYSCLEARERRORCODE();
   TFILECLOSE(out);  // runs the export
   const int16_t write_error = ErrorCode();
   g_consumer = nullptr;
-  g_exact = false;
   queue.Close();
   importer.join();
   if (progress) progress->Done();
@@ -449,7 +451,7 @@ int16_t PullCallback(int16_t event, intptr_t param) {
     if (c.row != row || c.col != col) return 0;
     // Kept until a later place is asked for: the close's first look at
     // (0, 0) is not the export's. (Adapted already.)
-    SetFetched(out, false, c.type, c.width, c.decimals, c.flags, c.short_value, c.double_value, c.text);
+    SetFetched(out, c.type, c.width, c.decimals, c.flags, c.short_value, c.double_value, c.text);
     return 1;
   }
 }
