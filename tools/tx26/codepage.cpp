@@ -278,15 +278,17 @@ void Transcoder::Convert(const char *in, size_t n, std::string *out, size_t limi
   ++cut_;
 }
 
-void Transcoder::ConvertInPlace(char *text, size_t size) {
-  if (identity_ || size == 0) return;
+size_t Transcoder::ConvertInPlace(char *text, size_t size) {
+  if (size == 0) return 0;
   const size_t n = std::strlen(text);
+  if (identity_) return n;
   bool ascii = true;
   for (size_t i = 0; i < n && ascii; ++i) ascii = static_cast<unsigned char>(text[i]) < 0x80;
-  if (ascii) return;
+  if (ascii) return n;
   std::string out;
   Convert(text, n, &out, size - 1);
   std::memcpy(text, out.c_str(), out.size() + 1);
+  return out.size();
 }
 
 }  // namespace tx26

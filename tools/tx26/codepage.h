@@ -61,8 +61,8 @@ class Transcoder {
   // Converts n bytes; out holds at most limit bytes.
   void Convert(const char *in, size_t n, std::string *out, size_t limit = SIZE_MAX);
   // Converts a NUL-ended text in place in a buffer of size bytes (the
-  // result at most size - 1 bytes).
-  void ConvertInPlace(char *text, size_t size);
+  // result at most size - 1 bytes); returns the result's length.
+  size_t ConvertInPlace(char *text, size_t size);
 
   uint64_t replaced() const { return replaced_; }
   uint64_t cut() const { return cut_; }

@@ -249,8 +249,7 @@ int16_t ProducerCallback(int16_t event, intptr_t param) {
       char *text = reinterpret_cast<char *>(q + 1);
       text[0] = '\0';
       TFILECELLGETALPHA(in, text, TX_CELL_TEXT);
-      p->texts->ConvertInPlace(text, TX_CELL_TEXT);
-      q->text_bytes = uint16_t(std::strlen(text) + 1);
+      q->text_bytes = uint16_t(p->texts->ConvertInPlace(text, TX_CELL_TEXT) + 1);
     }
     p->queue->Push(q);
   }
