@@ -125,16 +125,28 @@ constexpr uint64_t kOnes = 0x0101010101010101u;
 // the first zero one.
 inline uint64_t ZeroBytes(uint64_t v) { return (v - kOnes) & ~v & (kOnes << 7); }
 
+// The end bytes (LF, NUL, cr) among the 8 bytes at p, as ZeroBytes marks
+// them.
+inline uint64_t EndBytes(const char *p, char cr) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return ZeroBytes(v) | ZeroBytes(v ^ ('\n' * kOnes)) | ZeroBytes(v ^ (uint8_t(cr) * kOnes));
+}
+
 // The index of the first end byte (LF, NUL, cr) in the n bytes at p, or
 // n. cr is a third end byte only when a CR ends lines (else it repeats LF).
 inline size_t FirstEnd(const char *p, size_t n, char cr) {
   size_t i = 0;
   if constexpr (std::endian::native == std::endian::little) {
+    // Sixteen bytes at once without a branch (most lines end in them; a
+    // word without an end counts 8), then eight at a time.
+    if (n >= 16) {
+      const uint64_t first = EndBytes(p, cr), second = EndBytes(p + 8, cr);
+      i = first ? size_t(std::countr_zero(first)) / 8 : 8 + size_t(std::countr_zero(second)) / 8;
+      if (i < 16) return i;
+    }
     for (; i + 8 <= n; i += 8) {
-      uint64_t v;
-      std::memcpy(&v, p + i, 8);
-      const uint64_t hits = ZeroBytes(v) | ZeroBytes(v ^ ('\n' * kOnes)) | ZeroBytes(v ^ (uint8_t(cr) * kOnes));
-      if (hits) return i + size_t(std::countr_zero(hits)) / 8;
+      if (const uint64_t hits = EndBytes(p + i, cr)) return i + size_t(std::countr_zero(hits)) / 8;
     }
   }
   while (i < n && p[i] != '\n' && p[i] != '\0' && p[i] != cr) ++i;

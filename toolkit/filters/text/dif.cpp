@@ -266,7 +266,7 @@ class Importer {
   // string wrote need clearing, the rest of the text is still zero.
   void clear() {
     std::memset(cell_, 0, offsetof(CELLREC, szText));
-    std::memset(cell_->szText, 0, text_used_);
+    if (text_used_) std::memset(cell_->szText, 0, text_used_);
     text_used_ = 0;
   }
 
