@@ -1,5 +1,6 @@
 #include "toolkit/filters/textlines.h"
 
+#include <bit>
 #include <cstring>
 
 #include "toolkit/system/system.h"
@@ -54,7 +55,7 @@ bool TextLineReader::next_line() {
   return true;
 }
 
-bool TextLineReader::next_piece(const char **data, size_t *len) {
+bool TextLineReader::more_pieces(const char **data, size_t *len) {
   while (in_line_) {
     if (pos_ == len_ && !fill()) break;  // the last line, without an end
     const char *p = buf_ + pos_;
@@ -118,23 +119,112 @@ bool TextLineReader::next_piece(const char **data, size_t *len) {
   return false;
 }
 
-int64_t TextLineReader::read_line(char *buf, size_t size) {
-  if (!next_line()) {
-    if (size > 0) buf[0] = '\0';
-    return -1;
+namespace {
+constexpr uint64_t kOnes = 0x0101010101010101u;
+// The bytes of v that are zero have their top bit set, and no byte before
+// the first zero one.
+inline uint64_t ZeroBytes(uint64_t v) { return (v - kOnes) & ~v & (kOnes << 7); }
+
+// The end bytes (LF, NUL, cr) among the 8 bytes at p, as ZeroBytes marks
+// them.
+inline uint64_t EndBytes(const char *p, char cr) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return ZeroBytes(v) | ZeroBytes(v ^ ('\n' * kOnes)) | ZeroBytes(v ^ (uint8_t(cr) * kOnes));
+}
+
+// The index of the first end byte (LF, NUL, cr) in the n bytes at p, or
+// n. cr is a third end byte only when a CR ends lines (else it repeats LF).
+inline size_t FirstEnd(const char *p, size_t n, char cr) {
+  size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Sixteen bytes at once without a branch (most lines end in them; a
+    // word without an end counts 8), then eight at a time.
+    if (n >= 16) {
+      const uint64_t first = EndBytes(p, cr), second = EndBytes(p + 8, cr);
+      i = first ? size_t(std::countr_zero(first)) / 8 : 8 + size_t(std::countr_zero(second)) / 8;
+      if (i < 16) return i;
+    }
+    for (; i + 8 <= n; i += 8) {
+      if (const uint64_t hits = EndBytes(p + i, cr)) return i + size_t(std::countr_zero(hits)) / 8;
+    }
+  }
+  while (i < n && p[i] != '\n' && p[i] != '\0' && p[i] != cr) ++i;
+  return i;
+}
+}  // namespace
+
+// The same ends as next_piece finds, in one step: the end (LF, NUL, or a
+// CR when it ends lines) must lie in the buffer, and with a CR the byte
+// after it too.
+bool TextLineReader::whole_line(const char **data, size_t *len) {
+  const char *p = buf_ + pos_;
+  const size_t avail = len_ - pos_;
+  // Most lines are short: their end is found by a look at their first
+  // bytes, eight at a time, without the searches of next_of.
+  const size_t look = avail < kLook ? avail : kLook;
+  size_t n = FirstEnd(p, look, cr_ends_ ? '\r' : '\n');
+  if (n == look) {
+    const size_t lf_at = next_of('\n', &lf_at_), nul_at = next_of('\0', &nul_at_);
+    const size_t end = lf_at < nul_at ? lf_at : nul_at;
+    if (end == len_) return false;
+    n = end - pos_;
+    if (cr_ends_) {
+      if (const void *at = std::memchr(p, '\r', n)) n = size_t(static_cast<const char *>(at) - p);
+    }
+  }
+  size_t stop = n + 1;  // the line and its end
+  if (p[n] == '\r') {
+    // A LF right after the CR belongs to the same end; that byte must be here.
+    if (n + 1 == avail) return false;
+    if (p[n + 1] == '\n') ++stop;
+  } else if (p[n] == '\n' && n > 0 && p[n - 1] == '\r') {
+    --n;
+  }
+  *data = p;
+  *len = n;
+  pos_ += stop;
+  return true;
+}
+
+bool TextLineReader::next_line_in_pieces(const char **data, size_t *len) {
+  if (!next_line()) return false;
+  if (!next_piece(data, len)) {
+    *data = buf_;
+    *len = 0;
+  }
+  return true;
+}
+
+int64_t TextLineReader::read_line_in_pieces(const char **data, char *buf, size_t size) {
+  *data = buf;
+  const char *p;
+  size_t n;
+  if (!next_line_in_pieces(&p, &n)) return -1;
+  if (!in_line_) {
+    // An empty line whose end came with a refill.
+    *data = p;
+    return int64_t(n);
   }
   size_t kept = 0;
   int64_t total = 0;
-  const char *p;
-  size_t n;
-  while (next_piece(&p, &n)) {
+  do {
     size_t room = size > kept + 1 ? size - 1 - kept : 0;
     size_t take = n < room ? n : room;
     std::memcpy(buf + kept, p, take);
     kept += take;
     total += int64_t(n);
-  }
-  if (size > 0) buf[kept] = '\0';
+  } while (next_piece(&p, &n));
+  return total;
+}
+
+int64_t TextLineReader::read_line(char *buf, size_t size) {
+  const char *p;
+  const int64_t total = read_line(&p, buf, size);
+  if (size == 0) return total;
+  const size_t kept = total < 0 ? 0 : size_t(total) < size - 1 ? size_t(total) : size - 1;
+  if (p != buf) std::memcpy(buf, p, kept);
+  buf[kept] = '\0';
   return total;
 }
 

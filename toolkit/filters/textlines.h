@@ -42,13 +42,33 @@ class TextLineReader {
   bool next_line();
   // The next piece of the current line (at least one byte, never its end):
   // valid until the next call on the reader. False when the line is over.
-  bool next_piece(const char **data, size_t *len);
+  bool next_piece(const char **data, size_t *len) { return in_line_ && more_pieces(data, len); }
+  // Begins the next line and hands out its first piece, as next_line and
+  // next_piece would, but a line that lies whole in the buffer comes at
+  // once and is over (next_piece answers false), so most lines cost one
+  // call; *len is 0 for an empty line. False at the end of the input.
+  bool next_line(const char **data, size_t *len) {
+    return (!in_line_ && pos_ < len_ && whole_line(data, len)) || next_line_in_pieces(data, len);
+  }
   // The next whole line: its first size - 1 bytes into buf (NUL-terminated;
   // size at least 1), the rest of it skipped. Returns the line's full
   // length, or -1 at the end of the input.
   int64_t read_line(char *buf, size_t size);
+  // The same without the copy where it can be spared: *data points to the
+  // line's first min(length, size - 1) bytes (not NUL-terminated), in the
+  // reader's buffer when the line lies whole in it, else copied to buf;
+  // valid until the next call on the reader.
+  int64_t read_line(const char **data, char *buf, size_t size) {
+    size_t n;
+    if (!in_line_ && pos_ < len_ && whole_line(data, &n)) return int64_t(n);
+    return read_line_in_pieces(data, buf, size);
+  }
 
  private:
+  // next_piece within the line.
+  bool more_pieces(const char **data, size_t *len);
+  // How far whole_line looks for the end of a line before it searches.
+  static constexpr size_t kLook = 32;
   // Moves the unread bytes to the front and reads more after them; false
   // when nothing more came.
   bool fill();
@@ -57,6 +77,14 @@ class TextLineReader {
   // searched twice (a buffer of empty lines ended by NUL would otherwise
   // be searched to its end for a LF once per line).
   size_t next_of(char c, size_t *at);
+  // The next line, when it lies whole in the buffer (it is not begun
+  // yet and some bytes are left): handed out and ended. False (nothing
+  // read) when its end is not here.
+  bool whole_line(const char **data, size_t *len);
+  // next_line(data, len) and read_line(data, ...) for the other lines:
+  // the line is read in pieces, across refills.
+  bool next_line_in_pieces(const char **data, size_t *len);
+  int64_t read_line_in_pieces(const char **data, char *buf, size_t size);
 
   BFILE *file_;
   char *buf_;

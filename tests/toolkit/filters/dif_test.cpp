@@ -239,6 +239,30 @@ TEST_F(Dif, LongLinesStayOneLine) {
   EXPECT_EQ(s.at(0, 0).ivalue, 8);
 }
 
+TEST_F(Dif, ValuesAcrossARefillOfTheLineReader) {
+  // A first value long enough that each line after it falls, for one of
+  // the shifts, across the end of the reader's 32 KiB buffer.
+  const std::string quotes(600, '"');
+  for (size_t shift = 0; shift < 760; shift += 3) {
+    Sheet s = ReadDif(DifFile({"-1,0", "BOT", "1,0", "\"" + std::string(32000 + shift, 'p') + "\"", "1,0",
+                               "\"a \"\"b\"\"\"", "0,12.50", "V", "0,7", "TRUE", "1,0", "\"" + quotes + "\"",
+                               "0,1.5E3", "V", "-1,0", "EOD"}));
+    ASSERT_EQ(s.result, 1) << shift;
+    ASSERT_EQ(s.cols, 6) << shift;
+    EXPECT_EQ(s.at(0, 0).width, 512) << shift;
+    EXPECT_EQ(s.at(0, 1).text, "a \"b\"") << shift;
+    EXPECT_EQ(s.at(0, 1).width, 10) << shift;
+    EXPECT_EQ(s.at(0, 2).type, CELL_DOUBLE) << shift;
+    EXPECT_EQ(s.at(0, 2).dvalue, 12.5) << shift;
+    EXPECT_EQ(s.at(0, 2).decimals, 2) << shift;
+    EXPECT_EQ(s.at(0, 3).ivalue, 7) << shift;
+    EXPECT_TRUE(s.at(0, 3).flags & CELLF_BOOL) << shift;
+    EXPECT_EQ(s.at(0, 4).text, std::string(300, '"')) << shift;
+    EXPECT_EQ(s.at(0, 5).dvalue, 1500) << shift;
+    EXPECT_TRUE(s.at(0, 5).flags & CELLF_SCIENTIFIC) << shift;
+  }
+}
+
 TEST_F(Dif, StringsLoseOnePairOfQuotesAndTheDoublingInside) {
   struct Case {
     const char *line, *text;

@@ -4,9 +4,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "toolkit/filters/textlines.h"
@@ -49,18 +51,19 @@ class TextLines : public ::testing::Test {
     EXPECT_EQ(BFILECREATE(&b, path_.c_str(), BFILE_READ), 1);
     return b;
   }
-  // The lines as the pieces give them.
+  // The lines as the pieces give them; with begun, each line begun by
+  // next_line(data, len) (whole when it lies in the buffer).
   std::vector<std::string> Pieces(const std::string &content,
-                                  TextLineReader::LineEnds ends = TextLineReader::kLfEndsLine) {
+                                  TextLineReader::LineEnds ends = TextLineReader::kLfEndsLine, bool begun = false) {
     BFILE *b = Open(content);
     std::vector<std::string> out;
     {
       TextLineReader r(b, ends);
       EXPECT_TRUE(r.ok());
-      while (r.next_line()) {
-        std::string line;
-        const char *p;
-        size_t n;
+      const char *p;
+      size_t n = 0;
+      while (begun ? r.next_line(&p, &n) : r.next_line()) {
+        std::string line = begun ? std::string(p, n) : std::string();
         while (r.next_piece(&p, &n)) {
           EXPECT_GT(n, 0u);
           line.append(p, n);
@@ -72,8 +75,30 @@ class TextLines : public ::testing::Test {
     BFILECLOSE(b);
     return out;
   }
+  // The lines as read_line(data, buf, size) gives them: each cut to size - 1
+  // bytes, with its full length.
+  std::vector<std::pair<std::string, int64_t>> Kept(const std::string &content, size_t size,
+                                                    TextLineReader::LineEnds ends = TextLineReader::kLfEndsLine) {
+    BFILE *b = Open(content);
+    std::vector<std::pair<std::string, int64_t>> out;
+    {
+      TextLineReader r(b, ends);
+      std::vector<char> buf(size);
+      const char *p;
+      for (int64_t n; (n = r.read_line(&p, buf.data(), size)) >= 0;)
+        out.emplace_back(std::string(p, std::min(size_t(n), size - 1)), n);
+    }
+    BFILECLOSE(b);
+    return out;
+  }
   std::string path_;
 };
+
+std::vector<std::pair<std::string, int64_t>> ModelKept(const std::vector<std::string> &lines, size_t size) {
+  std::vector<std::pair<std::string, int64_t>> out;
+  for (const std::string &l : lines) out.emplace_back(l.substr(0, size - 1), int64_t(l.size()));
+  return out;
+}
 
 TEST_F(TextLines, EndsAsTheLineReaderDoes) {
   const std::string cases[] = {
@@ -100,6 +125,30 @@ TEST_F(TextLines, PiecesAcrossRefills) {
   s += std::string(100000, 'z');  // a last line without an end
   EXPECT_EQ(Pieces(s), ModelLines(s));
   EXPECT_EQ(Pieces(s, TextLineReader::kCrEndsLine), ModelLines(s, true));
+}
+
+TEST_F(TextLines, LinesBegunWholeEndAsThePiecesDo) {
+  // Short and long lines, every end on each side of a refill, CR LF split
+  // by one, the random bytes of PiecesAcrossRefills.
+  std::vector<std::string> cases = {"",    "a",    "a\n",  "ab\r\ncd\nef", "\n\n", "a\rb\r\n", "x\r",
+                                    "\r\r", "x\r\r\n", std::string("a\0b\r\0", 6), "tail\r\n\r\n"};
+  std::string s;
+  for (size_t len = kTextLineChunk - 40; len <= kTextLineChunk + 2; ++len) s += std::string(len, 'x') + "\r\n";
+  for (size_t len = 0; len < 80; ++len) s += std::string(len, 'y') + (len % 3 == 0 ? "\r\n" : len % 3 == 1 ? "\n" : "\r");
+  std::mt19937 rng(11);
+  const char alphabet[] = {'a', 'b', '\r', '\n', '\0', ','};
+  for (int i = 0; i < 200000; ++i) s += alphabet[rng() % sizeof alphabet];
+  cases.push_back(s);
+  cases.push_back(std::string(kTextLineChunk - 1, 'x') + "\r\ny");
+  for (const std::string &c : cases) {
+    for (bool cr : {false, true}) {
+      const auto ends = cr ? TextLineReader::kCrEndsLine : TextLineReader::kLfEndsLine;
+      const std::vector<std::string> model = ModelLines(c, cr);
+      EXPECT_EQ(Pieces(c, ends, true), model) << c.size() << " bytes, cr " << cr;
+      for (size_t size : {size_t(1), size_t(8), size_t(40000)})
+        EXPECT_EQ(Kept(c, size, ends), ModelKept(model, size)) << c.size() << " bytes, size " << size;
+    }
+  }
 }
 
 TEST_F(TextLines, ACrAloneEndsALineWhenAsked) {

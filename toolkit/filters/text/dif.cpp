@@ -8,9 +8,12 @@
 // Lines are read whole, whatever their length (the export writes string
 // lines of up to 1,024 characters); each text kept is cut to the 511
 // characters a cell holds.
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
+#include <string_view>
 
 #include "toolkit/filters/conventions.h"
 #include "toolkit/filters/registration.h"
@@ -50,75 +53,159 @@ constexpr size_t kProbeLine = 64;
 struct Lines {
   char before[kPartSize];  // the pair line up to its first comma
   char after[kPartSize];   // and after it
+  size_t before_length, after_length;
   bool comma;
   size_t length;           // of the pair line
-  char text[kStringKeep + 1];  // the topic or string line
-  size_t text_length;
+  // The topic or string line: its first kStringKeep bytes (not
+  // NUL-terminated), in the line reader's buffer or in text; valid until
+  // the next line is read.
+  const char *kept;
+  size_t kept_length;
+  size_t text_length;      // of the whole line
+  char text[kStringKeep + 1];
 };
 static_assert(sizeof(Lines) <= 0xFFFF, "one block");
+
+// memchr for the short runs of these lines: a look at the first bytes
+// before the call.
+const char *Find(const char *p, size_t n, char c) {
+  const size_t look = n < 16 ? n : 16;
+  for (size_t i = 0; i < look; ++i)
+    if (p[i] == c) return p + i;
+  return n > look ? static_cast<const char *>(std::memchr(p + look, c, n - look)) : nullptr;
+}
+
+// Appends up to n bytes of p to a part holding *used of its kPartSize - 1.
+void AppendPart(char *part, size_t *used, const char *p, size_t n) {
+  const size_t room = kPartSize - 1 - *used;
+  const size_t take = n < room ? n : room;
+  std::memcpy(part + *used, p, take);
+  *used += take;
+}
 
 // Reads the next line split at its first comma, each part cut to 511
 // characters. False at the end of the input.
 bool ReadPair(TextLineReader &in, Lines *l) {
-  l->before[0] = l->after[0] = '\0';
   l->comma = false;
   l->length = 0;
-  if (!in.next_line()) return false;
   size_t nb = 0, na = 0;
   const char *p;
   size_t n;
-  while (in.next_piece(&p, &n)) {
-    l->length += n;
-    for (size_t i = 0; i < n; ++i) {
+  const bool more = in.next_line(&p, &n);
+  if (more) {
+    do {
+      l->length += n;
       if (!l->comma) {
-        if (p[i] == ',') {
+        const char *comma = Find(p, n, ',');
+        const size_t upto = comma ? size_t(comma - p) : n;
+        AppendPart(l->before, &nb, p, upto);
+        if (comma) {
           l->comma = true;
-        } else if (nb < kPartSize - 1) {
-          l->before[nb++] = p[i];
+          AppendPart(l->after, &na, comma + 1, n - upto - 1);
         }
-      } else if (na < kPartSize - 1) {
-        l->after[na++] = p[i];
+      } else {
+        AppendPart(l->after, &na, p, n);
       }
-    }
+    } while (in.next_piece(&p, &n));
   }
   l->before[nb] = '\0';
   l->after[na] = '\0';
-  return true;
+  l->before_length = nb;
+  l->after_length = na;
+  return more;
 }
 
-// Reads the next line into l->text (its first kStringKeep bytes) and its
+// Reads the next line: its first kStringKeep bytes into l->kept and its
 // full length into l->text_length. False at the end of the input.
 bool ReadText(TextLineReader &in, Lines *l) {
-  const int64_t n = in.read_line(l->text, sizeof l->text);
+  const int64_t n = in.read_line(&l->kept, l->text, sizeof l->text);
   l->text_length = n < 0 ? 0 : size_t(n);
+  l->kept_length = l->text_length < kStringKeep ? l->text_length : kStringKeep;
   return n >= 0;
 }
 
-bool Has(const char *s, char c) { return std::strchr(s, c) != nullptr; }
+// The text line is word (upper case), letters compared case-blind as
+// W_STREQI does (a to z only).
+bool TextIsI(const Lines &l, std::string_view word) {
+  if (l.text_length != word.size()) return false;
+  for (size_t i = 0; i < word.size(); ++i) {
+    const char c = l.kept[i];
+    if ((c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c) != word[i]) return false;
+  }
+  return true;
+}
+
+bool TextIs(const Lines &l, std::string_view word) {
+  return l.text_length == word.size() && std::memcmp(l.kept, word.data(), word.size()) == 0;
+}
+
+// The type indicator before the comma, as W_ATOI reads it; the usual ones
+// without the call.
+int32_t TypeIndicator(const Lines &l) {
+  const char *b = l.before;
+  if (l.before_length == 1 && (b[0] == '0' || b[0] == '1')) return b[0] - '0';
+  if (l.before_length == 2 && b[0] == '-' && b[1] == '1') return -1;
+  return W_ATOI(b);
+}
 
 // The text of a string line: a leading quote and the quote that matches
 // it at the end are removed, and within quotes a doubled quote stands for
-// one (the export doubles them); cut to 511 characters.
-void StringText(const Lines &l, char *out) {
-  const size_t kept = std::strlen(l.text);
-  const bool quoted = l.text[0] == '"';
+// one (the export doubles them); cut to 511 characters. Returns its length.
+size_t StringText(const Lines &l, char *out) {
+  const char *text = l.kept;
+  const size_t kept = l.kept_length;
+  const bool quoted = kept > 0 && text[0] == '"';
   size_t from = 0, to = kept;
   if (quoted) {
     from = 1;
     // The closing quote is the line's last character, when all of it was kept.
-    if (kept == l.text_length && kept >= 2 && l.text[kept - 1] == '"') to = kept - 1;
+    if (kept == l.text_length && kept >= 2 && text[kept - 1] == '"') to = kept - 1;
   }
+  // Runs up to and with each quote copied at once; a quote right after
+  // one is the doubling, skipped.
   size_t n = 0;
-  for (size_t i = from; i < to && n < TX_CELL_TEXT - 1; ++i) {
-    out[n++] = l.text[i];
-    if (quoted && l.text[i] == '"' && i + 1 < to && l.text[i + 1] == '"') ++i;
+  for (size_t i = from; i < to && n < TX_CELL_TEXT - 1;) {
+    size_t run = to - i;
+    if (quoted) {
+      if (const char *q = Find(text + i, run, '"')) run = size_t(q - (text + i)) + 1;
+    }
+    const size_t room = TX_CELL_TEXT - 1 - n;
+    const size_t take = run < room ? run : room;
+    std::memcpy(out + n, text + i, take);
+    n += take;
+    i += take;
+    if (quoted && out[n - 1] == '"' && i < to && text[i] == '"') ++i;
   }
   out[n] = '\0';
+  return n;
+}
+
+// The characters of a number text that decide its display form, by byte.
+enum : uint8_t { kHasDollar = 1, kHasE = 2, kHasComma = 4, kHasPercent = 8, kHasSlash = 16, kHasColon = 32, kHasPoint = 64 };
+constexpr auto kNumberMarks = [] {
+  std::array<uint8_t, 256> t{};
+  t['$'] = kHasDollar;
+  t['E'] = t['e'] = kHasE;
+  t[','] = kHasComma;
+  t['%'] = kHasPercent;
+  t['/'] = kHasSlash;
+  t[':'] = kHasColon;
+  t['.'] = kHasPoint;
+  return t;
+}();
+
+// Which of them the n bytes of s hold, in one pass.
+unsigned NumberMarks(const char *s, size_t n) {
+  unsigned marks = 0;
+  for (size_t i = 0; i < n; ++i) marks |= kNumberMarks[static_cast<unsigned char>(s[i])];
+  return marks;
 }
 
 class Importer {
  public:
-  Importer(FILECTX *ctx, CELLREC *cell, Lines *lines) : ctx_(ctx), cell_(cell), l_(*lines) {}
+  Importer(FILECTX *ctx, CELLREC *cell, Lines *lines) : ctx_(ctx), cell_(cell), l_(*lines) {
+    FilterClearCell(cell_);
+  }
 
   int16_t run(TextLineReader &in) {
     int16_t r = header(in);
@@ -132,13 +219,12 @@ class Importer {
   int16_t header(TextLineReader &in) {
     for (;;) {
       if (!ReadText(in, &l_) || l_.text_length == 0) return 0;
-      char topic[kPartSize];
-      W_STRMEMCPY(topic, l_.text, sizeof topic);
+      const bool last = TextIsI(l_, "DATA");
       if (!ReadPair(in, &l_) || l_.length == 0) return 0;
       const bool comma = l_.comma;
       if (!ReadText(in, &l_) || l_.text_length == 0) return 0;
       if (!comma) return SysReportError(TX26_ERR_DATA_CORRUPT);
-      if (W_STREQI(topic, "DATA")) return 1;
+      if (last) return 1;
     }
   }
 
@@ -147,16 +233,16 @@ class Importer {
   int16_t data(TextLineReader &in) {
     for (;;) {
       if (FilterAborted(ctx_)) return FilterAbortResult(ctx_);
-      FilterClearCell(cell_);
+      clear();
       if (!ReadPair(in, &l_) || l_.length == 0) return 0;
       if (!l_.comma) return SysReportError(TX26_ERR_DATA_CORRUPT);
       if (!ReadText(in, &l_) || l_.text_length == 0) return 0;
-      switch (W_ATOI(l_.before)) {
+      switch (TypeIndicator(l_)) {
         case -1:
-          if (W_STREQ(l_.text, "BOT")) {
+          if (TextIs(l_, "BOT")) {
             ++row_;
             col_ = -1;
-          } else if (W_STREQ(l_.text, "EOD")) {
+          } else if (TextIs(l_, "EOD")) {
             return 1;
           }
           break;
@@ -176,6 +262,14 @@ class Importer {
     }
   }
 
+  // The record as FilterClearCell leaves it: only the text bytes the last
+  // string wrote need clearing, the rest of the text is still zero.
+  void clear() {
+    std::memset(cell_, 0, offsetof(CELLREC, szText));
+    if (text_used_) std::memset(cell_->szText, 0, text_used_);
+    text_used_ = 0;
+  }
+
   // A value before the first BOT (row -1) or beyond the last column is
   // refused by the store, which ends the import.
   bool store() {
@@ -188,49 +282,50 @@ class Importer {
   // and the look of the number text.
   void number() {
     CELLREC &c = *cell_;
-    char n[kPartSize];
-    W_STRMEMCPY(n, l_.after, sizeof n);
-    const char *v = l_.text;
+    char *n = l_.after;
+    const unsigned marks = NumberMarks(n, l_.after_length);
+    const char *point = (marks & kHasPoint) ? std::strchr(n, '.') : nullptr;
     c.iType = CELL_SHORT;
     c.dwFlags = CELLF_LEFT;
-    if (W_STREQI(v, "TRUE") || W_STREQI(v, "FALSE")) {
+    if (TextIsI(l_, "TRUE") || TextIsI(l_, "FALSE")) {
       c.dwFlags |= CELLF_BOOL;
-    } else if (W_STREQI(v, "ERROR")) {
+    } else if (TextIsI(l_, "ERROR")) {
       c.dwFlags |= CELLF_ERROR;
-    } else if (W_STREQI(v, "NA")) {
+    } else if (TextIsI(l_, "NA")) {
       c.iType = CELL_EMPTY;
       c.dwFlags |= CELLF_ERROR;
     }
-    if (Has(n, '$')) {
+    if (marks & kHasDollar) {
       c.dwFlags |= CELLF_CURRENCY;
-    } else if (Has(n, 'E') || Has(n, 'e')) {
+    } else if (marks & kHasE) {
       c.dwFlags |= CELLF_SCIENTIFIC;
       c.iType = CELL_DOUBLE;
-    } else if (Has(n, ',')) {
+    } else if (marks & kHasComma) {
       c.dwFlags |= CELLF_THOUSANDS;
-    } else if (Has(n, '%')) {
+    } else if (marks & kHasPercent) {
       c.dwFlags |= CELLF_PERCENT;
       c.iType = CELL_DOUBLE;
-    } else if (Has(n, '/') && Has(n, ':')) {
+    } else if ((marks & kHasSlash) && (marks & kHasColon)) {
       c.dwFlags |= CELLF_DATETIME;
       c.iType = CELL_DOUBLE;
-    } else if (Has(n, '/')) {
+    } else if (marks & kHasSlash) {
       c.dwFlags |= CELLF_DATE_MDY;
       c.iType = CELL_DOUBLE;
-    } else if (Has(n, ':')) {
+    } else if (marks & kHasColon) {
       c.dwFlags |= CELLF_TIME_HMS;
       c.iType = CELL_DOUBLE;
     }
-    const char *point = std::strchr(n, '.');
     if (point) {
       c.dwFlags |= CELLF_FIXED;
       c.iType = CELL_DOUBLE;
-    } else if (W_STREQI(v, "V")) {
+    } else if (TextIsI(l_, "V")) {
       c.dwFlags |= CELLF_GENERAL;
     }
     c.iWidth = c.iType == CELL_SHORT ? 7 : c.iType == CELL_DOUBLE ? 9 : 0;
-    c.iDecimals = c.iType == CELL_DOUBLE ? int16_t(point ? std::strlen(point + 1) : 2) : 0;
+    c.iDecimals = c.iType == CELL_DOUBLE ? int16_t(point ? n + l_.after_length - point - 1 : 2) : 0;
 
+    // The number text is not needed after this, so the parsers may work on
+    // it in place.
     double value = 0;
     const uint32_t f = c.dwFlags;
     if (f & CELLF_SCIENTIFIC) {
@@ -268,12 +363,13 @@ class Importer {
     c.iType = CELL_TEXT;
     const size_t shown = l_.text_length < TX_CELL_TEXT - 1 ? l_.text_length : TX_CELL_TEXT - 1;
     c.iWidth = int16_t(shown + 1);
-    StringText(l_, c.szText);
+    text_used_ = StringText(l_, c.szText);
   }
 
   FILECTX *ctx_;
   CELLREC *cell_;
   Lines &l_;
+  size_t text_used_ = 0;  // bytes of szText the last string wrote
   int32_t row_ = -1;
   int32_t col_ = -1;
 };
