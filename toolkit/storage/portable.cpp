@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <cstdlib>
 #include <string>
 
@@ -45,6 +47,27 @@ bool is_c_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
+bool ScanPlainDecimal(const char *p, const char *end, double *value) {
+  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  while (p < end && is_c_blank(*p)) ++p;
+  const bool negative = p < end && *p == '-';
+  if (p < end && (*p == '+' || *p == '-')) ++p;
+  uint64_t digits = 0;
+  int count = 0, decimals = 0;
+  for (; p < end && is_digit(*p) && count < 20; ++p, ++count) digits = digits * 10 + uint64_t(*p - '0');
+  if (p < end && *p == '.')
+    for (++p; p < end && is_digit(*p) && count < 20; ++p, ++count, ++decimals)
+      digits = digits * 10 + uint64_t(*p - '0');
+  if (count == 0 || count > 19 || decimals >= int(std::size(kPowersOfTen)) || digits > (uint64_t(1) << 53))
+    return false;
+  if (p < end && (*p == 'e' || *p == 'E')) return false;
+  const double v = double(digits) / kPowersOfTen[decimals];
+  *value = negative ? -v : v;
+  return true;
+}
+
 const char *ScanDecimal(const char *str, double *value) {
   const char *p = str;
   while (is_c_blank(*p)) ++p;
@@ -66,9 +89,11 @@ const char *ScanDecimal(const char *str, double *value) {
     }
   }
   // The conversion sees only the text checked above, so it cannot take
-  // another syntax. from_chars rounds correctly and needs no locale; it
+  // another syntax. Most numbers are plain decimals of few digits, read by
+  // the fast path; from_chars rounds correctly and needs no locale; it
   // takes no '+', and leaves out-of-range values (overflow, underflow) to
   // strtod, which gives HUGE_VAL, a denormal or 0 as C does.
+  if (ScanPlainDecimal(start, p, value)) return p;
   const char *first = *start == '+' ? start + 1 : start;
   const auto made = std::from_chars(first, p, *value, std::chars_format::general);
   if (made.ec == std::errc() && made.ptr == p) return p;

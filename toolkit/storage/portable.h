@@ -20,3 +20,11 @@ int MsgBoxFormat(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 // after the number and stores its value, correctly rounded (±HUGE_VAL on
 // overflow); returns nullptr and stores nothing when no number starts there.
 const char *ScanDecimal(const char *str, double *value);
+// The fast path of ScanDecimal, on bytes that need no NUL: a plain decimal
+// at the start of [p, end) (C blanks, a sign, digits with at most one
+// point, not followed by an exponent) of at most 19 digits whose value
+// without the point is at most 2^53 and that has at most 22 decimals is
+// those digits divided by a power of ten: both are exact doubles, and the
+// one division rounds to the nearest double, as ScanDecimal does. Stores
+// that value and gives true; false (nothing stored) for anything else.
+bool ScanPlainDecimal(const char *p, const char *end, double *value);

@@ -3,6 +3,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,29 @@ TEST(Numbers, AtofReadsDecimalsOnly) {
   EXPECT_EQ(v, 1.0);
   EXPECT_EQ(W_ATOF(nullptr, &v), 0);
   EXPECT_EQ(W_ATOF("5", nullptr), 1);
+}
+
+// Plain decimals of every length around the fast path's limits (19
+// digits, 2^53, 22 decimals) read as the C library reads them.
+TEST(Numbers, AtofOfPlainDecimalsIsStrtods) {
+  std::mt19937_64 rnd(20261220);
+  std::vector<std::string> texts = {"9007199254740992", "9007199254740993", "-9007199254740993.0",
+                                    "0.0000000000000000000001", "0.00000000000000000000001", "1234567890123456789",
+                                    "12345678901234567890", "  +0.1", "-0", "000000000000000000001.5"};
+  for (int i = 0; i < 50000; ++i) {
+    std::string t = rnd() % 4 == 0 ? "-" : "";
+    const int whole = int(rnd() % 18), fraction = int(rnd() % 25);
+    for (int k = 0; k < whole; ++k) t += char('0' + rnd() % 10);
+    if (fraction > 0 || whole == 0) t += '.';
+    for (int k = 0; k < fraction || (whole == 0 && k == 0); ++k) t += char('0' + rnd() % 10);
+    texts.push_back(t);
+  }
+  for (const std::string &t : texts) {
+    double v = -99.0;
+    ASSERT_EQ(W_ATOF(t.c_str(), &v), 1) << t;
+    const double want = std::strtod(t.c_str(), nullptr);
+    ASSERT_TRUE(v == want && std::signbit(v) == std::signbit(want)) << t;
+  }
 }
 
 TEST(Numbers, IabsPowFrexp) {

@@ -248,31 +248,6 @@ int16_t DatePart(const char *text, size_t from, size_t n) {
   return int16_t(v);
 }
 
-// Most number fields hold a plain decimal: blanks, a sign, at most 19
-// digits with a point, no exponent. One of at most 2^53 with at most 22
-// decimals is its digits divided by a power of ten, both exact doubles, and
-// that one division rounds to the nearest double as ScanDecimal does; the
-// rest (false) is left to ScanDecimal.
-bool PlainNumber(const char *p, const char *end, double *value) {
-  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  while (p < end && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) ++p;  // the C blanks
-  const bool negative = p < end && *p == '-';
-  if (p < end && (*p == '+' || *p == '-')) ++p;
-  uint64_t digits = 0;
-  int count = 0, decimals = 0;
-  for (; p < end && IsDigit(*p); ++p, ++count) digits = digits * 10 + uint64_t(*p - '0');
-  if (p < end && *p == '.')
-    for (++p; p < end && IsDigit(*p); ++p, ++count, ++decimals) digits = digits * 10 + uint64_t(*p - '0');
-  if (count == 0 || count > 19 || decimals >= int(std::size(kPowersOfTen)) || digits > (uint64_t(1) << 53))
-    return false;
-  if (p < end && (*p == 'e' || *p == 'E')) return false;
-  const double v = double(digits) / kPowersOfTen[decimals];
-  *value = negative ? -v : v;
-  return true;
-}
-
 // The import's cell record. It is cleared once per file, not once per
 // cell: each cell sets every field a cleared record had, and clears the
 // text bytes a longer text before it left, so the record handed to the
@@ -321,7 +296,7 @@ void Convert(CellWriter &out, Reading reading, const char *text, size_t n) {
       break;
     }
     case Reading::kNumber:
-      if (!PlainNumber(text, text + n, &cell->dValue)) {
+      if (!ScanPlainDecimal(text, text + n, &cell->dValue)) {
         // ScanDecimal reads up to a byte that ends the number: the field's
         // own bytes are copied out and ended, so the next field cannot run on.
         char number[256];  // a field is at most 255 bytes
