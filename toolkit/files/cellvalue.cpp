@@ -370,6 +370,12 @@ void CellText(const CELLREC *cell, char *work, size_t size) {
 
 size_t CellFormatText(const CELLREC *cell, char *buffer, size_t size) {
   if (!cell || !buffer || !size) return 0;
+  if (cell->iType == CELL_TEXT) {
+    // The text itself, as the form below would copy it twice; its length
+    // comes with the copy.
+    const size_t room = size < kTextFormSize ? size : kTextFormSize;
+    return size_t(W_STRMEMCPY(buffer, cell->szText, uint16_t(room < TX_CELL_TEXT ? room : TX_CELL_TEXT)) - 1);
+  }
   if (size >= kTextFormSize) {
     CellText(cell, buffer, kTextFormSize);
   } else {
