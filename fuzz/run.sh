@@ -3,9 +3,10 @@
 # Builds every libFuzzer target of fuzz/ (clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer) in build-fuzz and runs each one for SECONDS
 # seconds (default 60) on its seeds and dictionary, PARALLEL of them at
-# once (default 1), keeping what they find in build-fuzz/corpus/<target>. Crashes, leaks and timeouts are written to
-# build-fuzz/crashes/<target>/ and listed at the end; the exit status is 1
-# when there was any. Name targets to run only those.
+# once (default 1), keeping what they find in build-fuzz/corpus/<target>.
+# Crashes, leaks and timeouts are written to build-fuzz/crashes/<target>/;
+# those of this run are counted and listed at the end, and the exit status
+# is 1 when there was any. Name targets to run only those.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -98,6 +99,10 @@ fuzz_one() {
   name=${name%_fuzz}
   for d in "fuzz/$name.dict" "fuzz/$t.dict"; do [ -f "$d" ] && dict=(-dict="$d"); done
   log=$BUILD/$t.log
+  # Findings are what this run writes: those of earlier runs stay in the
+  # folder until a developer has dealt with them.
+  local stamp=$BUILD/$t.started
+  : > "$stamp"
   echo "fuzz: $t for ${SECS}s (log $log)"
   set +e
   # No single allocation may exceed 16 MiB: an input a few KiB long cannot
@@ -108,7 +113,7 @@ fuzz_one() {
   rc=$?
   set -e
   runs=$(grep -oE 'stat::number_of_executed_units: *[0-9]+' "$log" | grep -oE '[0-9]+$' || echo '?')
-  found=$(find "$crashes" -type f | wc -l)
+  found=$(find "$crashes" -type f -newer "$stamp" | wc -l)
   echo "$rc $found $t: exit $rc, $runs runs, corpus $(find "$corpus" -type f | wc -l) files, $found findings" \
     > "$BUILD/$t.summary"
   if [ $rc -ne 0 ] || [ "$found" -gt 0 ]; then
