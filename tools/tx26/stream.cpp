@@ -102,17 +102,16 @@ struct QueuedCell {
 
 // Cells from the import thread to the export, a chunk at a time, so that
 // the two threads meet once per chunk rather than once per cell. At most
-// kChunks chunks (512 KB) wait; the import waits while they do.
+// max_chunks chunks wait; the import waits while they do.
 class CellQueue {
  public:
   static constexpr size_t kChunkBytes = 65536;
-  static constexpr size_t kChunks = 8;
   struct Chunk {
     size_t used = 0;
     alignas(8) unsigned char bytes[kChunkBytes];
   };
 
-  CellQueue() : fill_(std::make_unique<Chunk>()) {}
+  explicit CellQueue(size_t max_chunks) : max_chunks_(max_chunks), fill_(std::make_unique<Chunk>()) {}
 
   // Producer: room for the next cell with a text of any length; null when
   // the export has stopped taking cells (nothing more will be read from
@@ -165,9 +164,9 @@ class CellQueue {
  private:
   bool Publish() {
     std::unique_lock<std::mutex> lock(m_);
-    if (queue_.size() >= kChunks && !closed_) {
+    if (queue_.size() >= max_chunks_ && !closed_) {
       producer_waits_ = true;
-      room_.wait(lock, [&] { return queue_.size() < kChunks || closed_; });
+      room_.wait(lock, [&] { return queue_.size() < max_chunks_ || closed_; });
       producer_waits_ = false;
     }
     if (closed_) {
@@ -190,6 +189,7 @@ class CellQueue {
   // fields on cache lines of their own, which the other never touches (a
   // line written by one thread and read by the other for every cell would
   // travel between the processors each time).
+  const size_t max_chunks_;
   std::mutex m_;
   std::condition_variable ready_, room_;
   std::vector<std::unique_ptr<Chunk>> queue_, spare_;
@@ -206,7 +206,6 @@ struct ProducerState {
   CellQueue *queue = nullptr;
   Transcoder *texts = nullptr;  // made on the import thread
   OrderCheck order;
-  Progress *progress = nullptr;
   // Plain numbers in their exact form, worked out here: the export's
   // thread is the busier one.
   bool exact = false;
@@ -257,10 +256,10 @@ int16_t ProducerCallback(int16_t event, intptr_t param) {
     TFILEABORTPROCESS(in, 1, TXA_SILENT);
     return 0;
   }
-  if (p->progress) p->progress->Tick();
   return 1;
 }
 
+// The second import; the export's side shows the progress.
 void ImportThread(const std::string &path, const std::string &format, const ConvertPolicy &policy,
                   ProducerState *state, TextCounts *counts) {
   BlockCleanupSignals();
@@ -272,7 +271,7 @@ void ImportThread(const std::string &path, const std::string &format, const Conv
     state->read_error = TX26_ERR_MAX_CLIENTS;
   } else {
     g_producer = state;
-    FILECTX *in = StreamImport(path, format, ProducerCallback, state->progress, TXF_ANYSIZE);
+    FILECTX *in = StreamImport(path, format, ProducerCallback, nullptr, TXF_ANYSIZE);
     g_producer = nullptr;
     if (!in) {
       state->read_failed = true;
@@ -290,7 +289,17 @@ void ImportThread(const std::string &path, const std::string &format, const Conv
 
 // ---- the export --------------------------------------------------------------
 
-CellQueue *g_consumer = nullptr;
+// The export's side of the queue, on the calling thread.
+struct ConsumerState {
+  CellQueue *queue = nullptr;
+  Progress *progress = nullptr;
+  // The cell last given to the export, while it heads the queue; a cell
+  // passed over without having been given lies outside the size the first
+  // pass saw: the source changed between the passes.
+  const QueuedCell *given = nullptr;
+  bool changed = false;
+};
+ConsumerState *g_consumer = nullptr;
 
 // Gives the cursor cell of out the cell's attributes and value.
 void SetFetched(FILECTX *out, int16_t type, int16_t width, int16_t decimals, uint32_t flags, int16_t short_value,
@@ -305,23 +314,30 @@ void SetFetched(FILECTX *out, int16_t type, int16_t width, int16_t decimals, uin
 
 // Event TXE_FETCH: the cursor carries the place the export wants. The
 // head of the queue answers it when it is that place; cells before it
-// (asked for already: the close asks for (0, 0) before the export does)
-// are passed over; otherwise the place is empty.
+// (given already: the close asks for (0, 0) before the export does) are
+// passed over; otherwise the place is empty.
 int16_t FetchCallback(int16_t event, intptr_t param) {
   if (event != TXE_FETCH || !g_consumer) return 0;
+  ConsumerState *k = g_consumer;
   auto *out = reinterpret_cast<FILECTX *>(param);
   int32_t row = 0;
   int16_t col = 0;
   TFILEGETCURSOR(out, &row, &col, nullptr);
   for (;;) {
-    const QueuedCell *c = g_consumer->Peek();
+    const QueuedCell *c = k->queue->Peek();
     if (!c) return 0;
     if (c->row < row || (c->row == row && c->col < col)) {
-      g_consumer->Pop();
+      if (c == k->given)
+        k->given = nullptr;
+      else
+        k->changed = true;
+      k->queue->Pop();
       continue;
     }
     if (c->row != row || c->col != col) return 0;
     SetFetched(out, c->type, c->width, c->decimals, c->flags, c->short_value, c->double_value, c->text());
+    if (c != k->given && k->progress) k->progress->Tick();
+    k->given = c;
     return 1;
   }
 }
@@ -330,9 +346,38 @@ int16_t FetchCallback(int16_t event, intptr_t param) {
 
 bool IsStreamTarget(const std::string &format) { return IsSeparatedText(format); }
 
+// The cells the queue may hold while the first pass runs: 10 MiB, so
+// that the second import, started beside the first pass, can run ahead of
+// the export by the whole of an ordinary file.
+constexpr size_t kQueueChunks = 160;
+
+// Ends the second import when the conversion ends early: the queue stops
+// taking cells, so a waiting import aborts; then the thread is joined.
+struct ImportJoin {
+  CellQueue &queue;
+  std::thread &thread;
+  ~ImportJoin() {
+    if (thread.joinable()) {
+      queue.Close();
+      thread.join();
+    }
+  }
+};
+
 StreamOutcome StreamConvert(const std::string &in_path, const std::string &from, const std::string &writer_name,
                             const std::string &to, Progress *progress, const ConvertPolicy &policy) {
   StreamOutcome outcome;
+  // The second import starts at once on its own thread and fills the
+  // queue while the first pass learns the size; it does not know the size
+  // yet, so the export's side checks that every cell lies inside it.
+  CellQueue queue(kQueueChunks);
+  ProducerState producer;
+  producer.queue = &queue;
+  producer.exact = policy.exact_numbers;
+  TextCounts counts;
+  std::thread importer(ImportThread, in_path, from, std::cref(policy), &producer, &counts);
+  ImportJoin join{queue, importer};
+
   // The first pass: the size, and whether the cells come in order.
   CountState count;
   count.progress = progress;
@@ -349,9 +394,6 @@ StreamOutcome StreamConvert(const std::string &in_path, const std::string &from,
     outcome.read_error = ErrorCode();
     return outcome;
   }
-  int32_t rows = 0;
-  uint16_t cols = 0, planes = 0;
-  TFILEGETACTIVESIZE(in, &rows, &cols, &planes);
 
   TSYSCLEARERRORCODE();
   FILECTX *out = nullptr;
@@ -373,18 +415,12 @@ StreamOutcome StreamConvert(const std::string &in_path, const std::string &from,
     return outcome;
   }
 
-  // The second pass, the import on its own thread.
+  // The export, taking the second import's cells from the queue.
   if (progress) progress->Restart();
-  CellQueue queue;
-  ProducerState producer;
-  producer.queue = &queue;
-  producer.progress = progress;
-  producer.exact = policy.exact_numbers;
-  producer.order.rows = rows;
-  producer.order.cols = cols;
-  TextCounts counts;
-  std::thread importer(ImportThread, in_path, from, std::cref(policy), &producer, &counts);
-  g_consumer = &queue;
+  ConsumerState consumer;
+  consumer.queue = &queue;
+  consumer.progress = progress;
+  g_consumer = &consumer;
   TSYSCLEARERRORCODE();
   TFILECLOSE(out);  // runs the export
   const int16_t write_error = ErrorCode();
@@ -392,8 +428,16 @@ StreamOutcome StreamConvert(const std::string &in_path, const std::string &from,
   queue.Close();
   importer.join();
   if (progress) progress->Done();
+  // Past the last cell given, the queue ends: a cell left lies beyond the
+  // size the first pass saw.
+  const QueuedCell *rest = queue.Peek();
+  if (rest && rest == consumer.given) {
+    queue.Pop();
+    rest = queue.Peek();
+  }
+  const bool changed = consumer.changed || rest != nullptr || producer.left_over;
 
-  if (producer.out_of_order || (producer.left_over && !write_error)) {
+  if (producer.out_of_order || (changed && !write_error)) {
     // A source that changed between the passes ends here too.
     outcome.result = StreamResult::OutOfOrder;
   } else if (write_error) {

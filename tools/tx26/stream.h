@@ -3,11 +3,14 @@
 //
 // A first pass reads the source with the no-store and any-size flags and
 // keeps only its size, column attributes and print texts (and stops at the
-// first cell that comes before one already seen). The second pass runs the
-// source's import on a thread of its own (its own client) and the target's
-// export on the calling thread, joined by a small bounded queue of cells:
-// the export's fetch callback answers each place from the head of the
-// queue. Only cells that arrive row by row, column by column, can be
+// first cell that comes before one already seen). The second import runs
+// on a thread of its own (its own client), started beside the first pass,
+// and the target's export on the calling thread once the size is known,
+// joined by a bounded queue of cells (10 MiB: the second import can run
+// ahead by the whole of an ordinary file): the export's fetch callback
+// answers each place from the head of the queue, and a cell outside the
+// size the first pass saw means the source changed between the passes.
+// Only cells that arrive row by row, column by column, can be
 // streamed; a source found otherwise (Lotus files are often stored column
 // by column) goes through the grid instead (StreamResult::OutOfOrder), and
 // what was written is thrown away.
