@@ -325,6 +325,15 @@ TEST_F(Asv, QuotesFieldsOnExport) {
   // Separators after every column but the last, CR LF after each row.
   EXPECT_EQ(Write("CSV", {Text(0, 0, "x"), Text(0, 2, "y"), Text(1, 0, "z")}), "x,,y\r\nz,,\r\n");
   EXPECT_EQ(Write("TAB", {Text(0, 1, "b")}), "\tb\r\n");
+  // A byte that matters is found wherever it stands in a longer text.
+  for (const char special : {',', '"', '\n', '\r'})
+    for (size_t at = 0; at < 25; ++at) {
+      std::string text(25, 'x');
+      text[at] = special;
+      std::string want = text;
+      if (special == '"') want.insert(at, 1, '"');
+      EXPECT_EQ(Write("CSV", {Text(0, 0, text)}), "\"" + want + "\"\r\n") << int(special) << " at " << at;
+    }
 }
 
 // What an export writes, its import reads back.

@@ -310,11 +310,27 @@ struct Quoting {
   bool enclose = false, doubled = false;
 };
 
-Quoting FieldQuoting(const char *s, int16_t type, const Setup &setup) {
+// True when one of the 8 bytes of w equals b: the bytes of w ^ b·0x01...
+// of which one is zero.
+bool HasByte(uint64_t w, unsigned char b) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  const uint64_t x = w ^ (kOnes * b);
+  return ((x - kOnes) & ~x & kHighs) != 0;
+}
+
+// n is the length of s.
+Quoting FieldQuoting(const char *s, size_t n, int16_t type, const Setup &setup) {
   const char sep = setup.separator;
-  // One pass over the text for the three kinds of byte that matter.
+  // Most fields hold none of the bytes that matter: the text is passed
+  // eight bytes at a time up to the first word that may hold one, then
+  // one pass for the three kinds.
+  size_t from = 0;
+  for (uint64_t w; from + 8 <= n; from += 8) {
+    std::memcpy(&w, s + from, 8);
+    if (HasByte(w, uint8_t(sep)) || HasByte(w, kQuote) || HasByte(w, '\r') || HasByte(w, '\n')) break;
+  }
   bool has_sep = false, has_quote = false, has_break = false;
-  for (const char *p = s; *p; ++p) {
+  for (const char *p = s + from; *p; ++p) {
     const char c = *p;
     has_sep |= c == sep;
     has_quote |= c == kQuote;
@@ -335,7 +351,7 @@ Quoting FieldQuoting(const char *s, int16_t type, const Setup &setup) {
 
 // Writes one field of an export.
 void WriteField(FilterOutput &out, const char *s, int16_t type, const Setup &setup) {
-  const Quoting quoting = FieldQuoting(s, type, setup);
+  const Quoting quoting = FieldQuoting(s, std::strlen(s), type, setup);
   const bool enclose = quoting.enclose, doubled = quoting.doubled;
   const bool has_quote = doubled && std::strchr(s, kQuote) != nullptr;
   if (enclose) out.put_byte(kQuote);
@@ -429,7 +445,7 @@ TX26_API int16_t ASV_EXPORTFILE(FILECTX *ctx) {
         // quoted is copied out and written again.
         if (char *room = out.reserve(kFieldTextSize)) {
           const size_t n = CellFormatText(&c, room, kFieldTextSize);
-          if (!FieldQuoting(room, c.iType, setup).enclose) {
+          if (!FieldQuoting(room, n, c.iType, setup).enclose) {
             out.commit(n);
             return FilterStep::Next;
           }
