@@ -2,7 +2,6 @@
 
 #include <strings.h>
 
-#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
@@ -34,13 +33,15 @@ std::string CountingFormat(const std::string &from) {
 }
 
 // Places must come row by row, column by column, each after the one
-// before.
+// before; with a known size (from the first pass), also inside it.
 struct OrderCheck {
   int32_t last_row = -1;
   int32_t last_col = -1;
+  int64_t rows = -1, cols = -1;  // -1: not known yet
 
   bool Accept(int32_t row, int16_t col) {
     if (row < last_row || (row == last_row && col <= last_col)) return false;
+    if (rows >= 0 && (row >= rows || col >= cols)) return false;
     last_row = row;
     last_col = col;
     return true;
@@ -49,11 +50,8 @@ struct OrderCheck {
 
 // ---- the first pass ----------------------------------------------------
 
-// The first pass only learns the size (the toolkit keeps it); the second
-// import, which runs beside it, checks the order of the cells and says so
-// here when they are out of order, so that the first pass stops too.
 struct CountState {
-  const std::atomic<bool> *out_of_order_seen = nullptr;
+  OrderCheck order;
   bool out_of_order = false;
   Progress *progress = nullptr;
 };
@@ -61,10 +59,26 @@ CountState *g_count = nullptr;
 
 int16_t CountCallback(int16_t event, intptr_t param) {
   if (event != TXE_STORE || !g_count) return 1;
-  if (g_count->out_of_order_seen->load(std::memory_order_relaxed)) {
+  auto *in = reinterpret_cast<FILECTX *>(param);
+  int16_t type = CELL_NONE;
+  uint32_t flags = 0;
+  TFILECELLGETATTRIBUTES(in, &type, nullptr, nullptr, &flags);
+  // A format given apart from its value (Lotus release 3 keeps a row's
+  // formats in a record of their own) is joined with it only in the grid.
+  if (!Kept(type) && flags != 0) {
     g_count->out_of_order = true;
-    TFILEABORTPROCESS(reinterpret_cast<FILECTX *>(param), 1, TXA_SILENT);  // the file is read through the grid
+    TFILEABORTPROCESS(in, 1, TXA_SILENT);
     return 0;
+  }
+  if (Kept(type)) {
+    int32_t row = 0;
+    int16_t col = 0;
+    TFILEGETCURSOR(in, &row, &col, nullptr);
+    if (!g_count->order.Accept(row, col)) {
+      g_count->out_of_order = true;
+      TFILEABORTPROCESS(in, 1, TXA_SILENT);  // the rest is read through the grid
+      return 0;
+    }
   }
   if (g_count->progress) g_count->progress->Tick();
   return 1;
@@ -196,7 +210,6 @@ struct ProducerState {
   // thread is the busier one.
   bool exact = false;
   bool out_of_order = false;
-  std::atomic<bool> out_of_order_seen{false};  // the same, for the first pass
   bool left_over = false;  // cells the export never took
   bool read_failed = false;
   int16_t read_error = 0;
@@ -211,18 +224,14 @@ int16_t ProducerCallback(int16_t event, intptr_t param) {
   int16_t type = CELL_NONE, width = 0, decimals = 0;
   uint32_t flags = 0;
   TFILECELLGETATTRIBUTES(in, &type, &width, &decimals, &flags);
-  // A format given apart from its value (Lotus release 3 keeps a row's
-  // formats in a record of their own) is joined with it only in the grid.
-  const bool apart = !Kept(type) && flags != 0;
-  if (!Kept(type) && !apart) return 1;
+  if (!Kept(type)) return 1;
   int32_t row = 0;
   int16_t col = 0;
   TFILEGETCURSOR(in, &row, &col, nullptr);
   bool stop = false;
   QueuedCell *q = nullptr;
-  if (apart || !p->order.Accept(row, col)) {
+  if (!p->order.Accept(row, col)) {
     p->out_of_order = true;
-    p->out_of_order_seen.store(true, std::memory_order_relaxed);
     stop = true;
   } else if (!(q = p->queue->Room())) {
     p->left_over = true;
@@ -371,7 +380,6 @@ StreamOutcome StreamConvert(const std::string &in_path, const std::string &from,
 
   // The first pass: the size, and whether the cells come in order.
   CountState count;
-  count.out_of_order_seen = &producer.out_of_order_seen;
   count.progress = progress;
   g_count = &count;
   FILECTX *in = StreamImport(in_path, CountingFormat(from), CountCallback, progress, TXF_ANYSIZE);

@@ -2,9 +2,8 @@
 // neither the grid's row limit nor the pool's size bounds the file.
 //
 // A first pass reads the source with the no-store and any-size flags and
-// keeps only its size, column attributes and print texts (and stops when
-// the second import finds a cell that comes before one already seen). The
-// second import runs
+// keeps only its size, column attributes and print texts (and stops at the
+// first cell that comes before one already seen). The second import runs
 // on a thread of its own (its own client), started beside the first pass,
 // and the target's export on the calling thread once the size is known,
 // joined by a bounded queue of cells (10 MiB: the second import can run
