@@ -118,6 +118,10 @@ class CellQueue {
   // the queue). Push() puts it once filled in.
   QueuedCell *Room() {
     if (fill_->used + sizeof(QueuedCell) + TX_CELL_TEXT + 8 > kChunkBytes && !Publish()) return nullptr;
+    // A chunk comes back from the export's thread with its lines in that
+    // processor's cache: they are asked for, for writing, well before the
+    // cells reach them, or every line would stall its first write.
+    __builtin_prefetch(fill_->bytes + fill_->used + 1024, 1);
     return reinterpret_cast<QueuedCell *>(fill_->bytes + fill_->used);
   }
   void Push(const QueuedCell *q) { fill_->used += q->size(); }
@@ -153,7 +157,10 @@ class CellQueue {
     return reinterpret_cast<const QueuedCell *>(read_->bytes);
   }
   // Consumer: passes the cell Peek gave.
-  void Pop() { pos_ += reinterpret_cast<const QueuedCell *>(read_->bytes + pos_)->size(); }
+  void Pop() {
+    pos_ += reinterpret_cast<const QueuedCell *>(read_->bytes + pos_)->size();
+    __builtin_prefetch(read_->bytes + pos_ + 1024);  // the lines were written on the other thread's processor
+  }
   // Consumer: takes no more cells; a producer waiting for room is let go.
   void Close() {
     std::lock_guard<std::mutex> lock(m_);
