@@ -72,50 +72,37 @@ bool IsFormulaRecord(uint16_t op) { return op == 0x04BC || op == 0x00BC || op ==
 
 // A walk over the records, the way the format says the import goes.
 Expected Walk(const uint8_t *data, size_t size) {
-  Expected e;
-  size_t at = 0;
   int sheets = -1;
-  auto header = [&](size_t from, uint16_t *op, uint16_t *len) {
-    if (from + 4 > size) return false;
-    *op = U16(data + from);
-    *len = U16(data + from + 2);
-    return true;
-  };
   // A whole record at from, below the length limit.
   auto whole = [&](size_t from, uint16_t len) { return len < 4096 && from + 4 + len <= size; };
-  uint16_t op, len;
-  while (header(at, &op, &len)) {
-    if (len >= 4096) {
-      e.code = 123;
-      return e;
-    }
-    if (at + 4 + len > size) return e;  // cut short: the stream ends
-    const uint8_t *rec = data + at + 4;
-    at += 4 + size_t(len);
-    if (len < LayoutBytes(op)) return {false, 14, e.cells};
+  return xlsfuzz::WalkRecords(data, size, LayoutBytes, [&](uint16_t op, const uint8_t *rec, uint16_t len, size_t &at,
+                                                           Expected &e) {
+    auto fail = [&](int16_t code) {
+      e = {false, code, e.cells};
+      return false;
+    };
     switch (op) {
       case 0x0809:
-        if (U16(rec + 2) == 0x0010 && ++sheets > 0) return e;
-        continue;
+        return !(U16(rec + 2) == 0x0010 && ++sheets > 0);
       case 0x002F:
-        return {false, 16, e.cells};
+        return fail(16);
       case 0x00BD: {  // one cell per whole entry before the last column
         const size_t n = len >= 12 ? (len - 6u) / 6u : 0;
         for (size_t k = 0; k < n; ++k) {
-          if (U16(rec + 2) + k > 255) return {false, 161, e.cells};
+          if (U16(rec + 2) + k > 255) return fail(161);
           ++e.cells;
         }
-        continue;
+        return true;
       }
       case 0x0006: {
         // A text result: the STRING after the formula or after its
         // SHRFMLA, ARRAY or TABLE records, which are passed over.
         if (rec[12] == 0xFF && rec[13] == 0xFF && rec[6] == 0) {
           uint16_t next, next_len;
-          while (header(at, &next, &next_len) && IsFormulaRecord(next) && whole(at, next_len))
+          while (xlsfuzz::Header(data, size, at, &next, &next_len) && IsFormulaRecord(next) && whole(at, next_len))
             at += 4 + size_t(next_len);
-          if (header(at, &next, &next_len) && next == 0x0207 && whole(at, next_len)) {
-            if (next_len < 2) return {false, 14, e.cells};
+          if (xlsfuzz::Header(data, size, at, &next, &next_len) && next == 0x0207 && whole(at, next_len)) {
+            if (next_len < 2) return fail(14);
             at += 4 + size_t(next_len);
           }
         }
@@ -124,13 +111,13 @@ Expected Walk(const uint8_t *data, size_t size) {
       case 0x0203: case 0x0204: case 0x00D6: case 0x0205: case 0x027E:
         break;
       default:
-        continue;
+        return true;
     }
     // A cell beyond the last column stops the import before it is delivered.
-    if (U16(rec + 2) > 255) return {false, 161, e.cells};
+    if (U16(rec + 2) > 255) return fail(161);
     ++e.cells;
-  }
-  return e;
+    return true;
+  });
 }
 
 struct Outcome {

@@ -48,44 +48,69 @@ struct Expected {
   size_t cells = 0;  // cells delivered
 };
 
-// A walk over the records, the way the format says the import goes.
-inline Expected Walk(const uint8_t *data, size_t size) {
+// The header of the record at from: false when the stream ends before it.
+inline bool Header(const uint8_t *data, size_t size, size_t from, uint16_t *op, uint16_t *len) {
+  if (from + 4 > size) return false;
+  *op = U16(data + from);
+  *len = U16(data + from + 2);
+  return true;
+}
+
+// The record loop of a walk, with the rules every BIFF import keeps: a
+// record of 4096 bytes or more ends the import with 123, a record cut short
+// ends it, one shorter than its layout (layout_bytes(op)) fails it with 14.
+// Each other record goes to on_record(op, rec, len, at, e), which may move
+// at past records it looks ahead to, and answers false to end the walk with
+// e as it stands.
+template <class LayoutBytes_, class OnRecord>
+Expected WalkRecords(const uint8_t *data, size_t size, LayoutBytes_ layout_bytes, OnRecord on_record) {
   Expected e;
   size_t at = 0;
-  auto header = [&](size_t from, uint16_t *op, uint16_t *len) {
-    if (from + 4 > size) return false;
-    *op = U16(data + from);
-    *len = U16(data + from + 2);
-    return true;
-  };
   uint16_t op, len;
-  while (header(at, &op, &len)) {
+  while (Header(data, size, at, &op, &len)) {
     if (len >= 4096) {
       e.code = 123;
       return e;
     }
-    if (at + 4 + len > size) return e;  // cut short: the sheet ends
+    if (at + 4 + len > size) return e;  // cut short: the stream ends
     const uint8_t *rec = data + at + 4;
     at += 4 + size_t(len);
-    if (len < LayoutBytes(op)) return {false, 14, e.cells};
-    if (op == 0x000A) return e;
-    if (op == 0x002F) return {false, 16, e.cells};
-    if (!IsCell(op)) continue;
+    if (len < layout_bytes(op)) return {false, 14, e.cells};
+    if (!on_record(op, rec, len, at, e)) return e;
+  }
+  return e;
+}
+
+// A walk over the records, the way the format says the import goes.
+inline Expected Walk(const uint8_t *data, size_t size) {
+  return WalkRecords(data, size, LayoutBytes, [&](uint16_t op, const uint8_t *rec, uint16_t, size_t &at, Expected &e) {
+    if (op == 0x000A) return false;
+    if (op == 0x002F) {
+      e = {false, 16, e.cells};
+      return false;
+    }
+    if (!IsCell(op)) return true;
     // A formula with a text result takes the STRING of its kind after it;
     // one too short for its length field fails the formula's cell too.
     const bool formula = op == 0x0006 || op == 0x0206 || op == 0x0406;
     const uint8_t *value = rec + (op == 0x0006 ? 7 : 6);
     uint16_t next, next_len;
-    if (formula && value[6] == 0xFF && value[7] == 0xFF && value[0] == 0 && header(at, &next, &next_len) &&
+    if (formula && value[6] == 0xFF && value[7] == 0xFF && value[0] == 0 && Header(data, size, at, &next, &next_len) &&
         next == (op == 0x0006 ? 0x0007 : 0x0207) && next_len < 4096 && at + 4 + next_len <= size) {
-      if (next_len < (op == 0x0006 ? 1 : 2)) return {false, 14, e.cells};
+      if (next_len < (op == 0x0006 ? 1 : 2)) {
+        e = {false, 14, e.cells};
+        return false;
+      }
       at += 4 + size_t(next_len);
     }
     // A cell beyond the last column stops the import before it is delivered.
-    if (U16(rec + 2) > 255) return {false, 161, e.cells};
+    if (U16(rec + 2) > 255) {
+      e = {false, 161, e.cells};
+      return false;
+    }
     ++e.cells;
-  }
-  return e;
+    return true;
+  });
 }
 
 inline int16_t FormatIndex(const char *name) {

@@ -21,8 +21,8 @@
 namespace {
 
 using asvtest::Sheet;
-
-constexpr const char *kPython = "/usr/bin/python3";
+using testpeers::kPython;
+using testpeers::RunCapture;
 
 struct PeerCell {
   int32_t row;
@@ -52,18 +52,7 @@ const std::vector<PeerCell> &Table() {
   return cells;
 }
 
-std::string RunCapture(const std::string &cmd) {
-  std::string out;
-  if (FILE *p = popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
-
-bool HavePython() { return std::system((std::string(kPython) + " -c 'import csv' 2>/dev/null").c_str()) == 0; }
+bool HavePython() { return testpeers::HavePython("csv"); }
 
 bool IsText(const PeerCell &c) { return c.kind == 's'; }
 

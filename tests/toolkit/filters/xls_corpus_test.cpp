@@ -43,14 +43,7 @@ class XlsCorpus : public XlsTest {
     return ctx;
   }
   static double Number(const Got &g) { return g.type == CELL_SHORT ? g.ivalue : g.dvalue; }
-  static std::string Date(FILECTX *ctx, int32_t row, int16_t col) {
-    int16_t day = 0, month = 0, year = 0;
-    TFILESETCURSOR(ctx, row, col, 0);
-    TFILECELLGETDATE(ctx, &day, &month, &year);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
-    return text;
-  }
+  static std::string Date(FILECTX *ctx, int32_t row, int16_t col) { return sheettest::DateAt(ctx, row, col); }
   std::string corpus_;
 };
 
