@@ -266,9 +266,8 @@ void DateTimeText(const CELLREC *cell, char *work, size_t size) {
 // go either way, and the caller's general path decides). Returns the
 // length written into buf (room for 40 bytes), 0 where it does not apply.
 size_t FastFixed(double x, int d, char *buf) {
-  static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   if (d < 0 || d > 15) return 0;
-  const double m = std::fabs(x) * kPow10[d];
+  const double m = std::fabs(x) * kPowersOfTen[d];
   if (!(m < 17592186044416.0)) return 0;  // 2^44: the product's error stays below 2^-9
   const double whole = std::nearbyint(m);
   if (std::fabs(std::fabs(m - std::trunc(m)) - 0.5) < 1.0 / 256) return 0;

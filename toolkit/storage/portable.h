@@ -20,6 +20,10 @@ int MsgBoxFormat(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 // after the number and stores its value, correctly rounded (±HUGE_VAL on
 // overflow); returns nullptr and stores nothing when no number starts there.
 const char *ScanDecimal(const char *str, double *value);
+// 10^0 to 10^22: the powers of ten a double holds exactly.
+inline constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 // The fast path of ScanDecimal, on bytes that need no NUL: a plain decimal
 // at the start of [p, end) (C blanks, a sign, digits with at most one
 // point, not followed by an exponent) of at most 19 digits whose value
