@@ -588,6 +588,38 @@ TEST_F(Tx26Test, StreamedConvertPadsEveryRowToTheWidestOne) {
   }
 }
 
+// The export starts while the source is still read, with the columns the
+// first rows have; sources larger than the queue's first pieces whose size
+// turns out otherwise (a wider row at the end or at the start, a declared
+// size beyond the cells) still come out padded to their whole size.
+TEST_F(Tx26Test, StreamedConvertOfLargeSourcesKeepsTheirWholeSize) {
+  constexpr int kRows = 30000;
+  std::string pairs, padded3, declared;
+  std::string sylk = "ID;PTEST\r\nB;Y" + std::to_string(kRows + 10) + ";X4\r\n";
+  for (int i = 0; i < kRows; ++i) {
+    const std::string n = std::to_string(i);
+    pairs += n + "," + n + "\r\n";
+    padded3 += n + "," + n + ",\r\n";
+    declared += n + "," + n + ",,\r\n";
+    sylk += "C;Y" + std::to_string(i + 1) + ";X1;K" + n + "\r\nC;X2;K" + n + "\r\n";
+  }
+  sylk += "E\r\n";
+  for (int i = 0; i < 10; ++i) declared += ",,,\r\n";
+  struct Case {
+    const char *name, *from;
+    std::string src, expect;
+  } cases[] = {
+      {"wider_last.csv", "QSV", pairs + "1,2,3\r\n", padded3 + "1,2,3\r\n"},
+      {"wider_second.csv", "QSV", "a\r\n1,2,3\r\n" + pairs, "a,,\r\n1,2,3\r\n" + padded3},
+      {"declared.slk", "SYLK", sylk, declared},
+  };
+  for (const Case &c : cases) {
+    Result r = Run({"convert", Make(c.name, c.src), "-", "--from", c.from, "--to", "CSV"});
+    ASSERT_EQ(r.status, 0) << c.name << ": " << r.err;
+    EXPECT_TRUE(r.out == c.expect) << c.name << ": " << r.out.size() << " bytes, expected " << c.expect.size();
+  }
+}
+
 // A number read from a text goes out in its exact form: the fewest
 // decimals whose text reads back as the same double (one more where a
 // power of two needs it), for values of every size, on short decimal grids
@@ -603,24 +635,38 @@ TEST_F(Tx26Test, ExactNumbersAreTheShortestThatReadBack) {
     if (i % 4 == 0) v = std::nextafter(v, 1e300);
     values.push_back(v == 0 ? 0.0 : v);  // "-0" is a whole number, read as a short
   }
+  // The shortest text of x that reads back, and its decimals.
+  auto shortest = [](double x, int *decimals) {
+    const double magnitude = std::fabs(x);
+    const bool plain = magnitude == 0 || (magnitude >= 1e-4 && magnitude < 1e15);
+    char text[512];
+    for (int d = 0; d <= 30; ++d) {
+      std::snprintf(text, sizeof text, plain ? "%.*f" : "%.*E", d, x);
+      *decimals = plain ? d : -1;
+      if (std::strtod(text, nullptr) == x) break;
+    }
+    return std::string(text);
+  };
+  // Each plain value is also read from texts with the decimals of the
+  // answer, one more and one fewer: the decimals a number comes with only
+  // hint at the answer. (A text one decimal short reads as another value,
+  // which goes out in its own exact form.)
   std::string src, want;
   char text[512];
   for (const double v : values) {
     std::snprintf(text, sizeof text, "%.17g\r\n", v);
     src += text;
-    const double magnitude = std::fabs(v);
-    if (magnitude == 0 || (magnitude >= 1e-4 && magnitude < 1e15)) {
-      for (int d = 0; d <= 30; ++d) {
-        std::snprintf(text, sizeof text, "%.*f", d, v);
-        if (std::strtod(text, nullptr) == v) break;
-      }
-    } else {
-      for (int d = 0; d <= 30; ++d) {
-        std::snprintf(text, sizeof text, "%.*E", d, v);
-        if (std::strtod(text, nullptr) == v) break;
-      }
+    int d = 0;
+    want += shortest(v, &d) + "\r\n";
+    for (const int k : {d, d + 1, d - 1}) {
+      if (d < 0 || k < 0) continue;
+      std::snprintf(text, sizeof text, "%.*f", k, v);
+      const double read = std::strtod(text, nullptr);
+      if (read == 0) continue;
+      src += std::string(text) + "\r\n";
+      int e = 0;
+      want += shortest(read, &e) + "\r\n";
     }
-    want += std::string(text) + "\r\n";
   }
   Result r = Run({"convert", Make("numbers.csv", src), "-", "--from", "ISV", "--to", "CSV"});
   ASSERT_EQ(r.status, 0) << r.err;

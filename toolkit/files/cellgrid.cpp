@@ -181,9 +181,11 @@ int16_t FileStoreCell(FILECTX *ctx, const CELLREC *cell) {
   if (ctx->dwFlags & TXF_CALLBACK) {
     if (cell == &ctx->cellCursor) {
       // The application may move the cursor from its callback; the cell
-      // to keep is the one it was shown.
-      CopyCell(&pending, cell);
-      cell = &pending;
+      // to keep is the one it was shown (in no-store mode none is kept).
+      if (!(ctx->dwFlags & TXF_NOSTORE)) {
+        CopyCell(&pending, cell);
+        cell = &pending;
+      }
     } else {
       CopyCell(&ctx->cellCursor, cell);
     }

@@ -145,9 +145,11 @@ enum class FilterStep { Next, Stop };
 // ends with 0. Returns 1 after the last row, or the abort result.
 template <class OnCell, class OnRowEnd>
 int16_t FilterExportCells(FILECTX *ctx, CELLREC *cell, OnCell &&on_cell, OnRowEnd &&on_row_end) {
-  const int32_t rows = ctx->lActiveRows;
   const int32_t cols = ctx->wActiveCols;
-  for (int32_t row = 0; row < rows; ++row) {
+  // The rows are read again after each one: a fetch callback may add rows
+  // while the export runs (the tool's streamed convert learns them as the
+  // cells come).
+  for (int32_t row = 0; row < ctx->lActiveRows; ++row) {
     for (int32_t col = 0; col < cols; ++col) {
       if (FilterAborted(ctx)) return FilterAbortResult(ctx);
       FilterClearCell(cell, row, int16_t(col));

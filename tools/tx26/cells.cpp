@@ -45,29 +45,43 @@ void SetCursorCell(FILECTX *out, const Cell &cell) {
   }
 }
 
-void CopyFileAttributes(FILECTX *in, FILECTX *out, Transcoder *texts) {
-  int32_t rows = 0;
-  uint16_t cols = 0, planes = 0;
-  TFILEGETACTIVESIZE(in, &rows, &cols, &planes);
-  for (uint16_t col = 0; col < cols; ++col) {
-    int16_t type = 0, width = 0, decimals = 0;
-    uint32_t flags = 0;
-    char name[20] = "";
-    if (!TFILECOLGETATTRIBUTES(in, col, &type, &width, &decimals, &flags, name, sizeof name)) continue;
+FileAttributes ReadFileAttributes(FILECTX *in) {
+  FileAttributes a;
+  TFILEGETACTIVESIZE(in, &a.rows, &a.cols, &a.planes);
+  for (uint16_t col = 0; col < a.cols; ++col) {
+    FileAttributes::Column c{col, 0, 0, 0, 0, ""};
+    if (TFILECOLGETATTRIBUTES(in, col, &c.type, &c.width, &c.decimals, &c.flags, c.name, sizeof c.name))
+      a.columns.push_back(c);
+  }
+  a.has_header = TFILEGETPRINTHEADER(in, a.header, sizeof a.header) != 0;
+  a.has_footer = TFILEGETPRINTFOOTER(in, a.footer, sizeof a.footer) != 0;
+  return a;
+}
+
+void WriteFileAttributes(const FileAttributes &a, FILECTX *out, Transcoder *texts) {
+  for (const FileAttributes::Column &c : a.columns) {
+    char name[sizeof c.name];
+    std::memcpy(name, c.name, sizeof name);
     if (texts) texts->ConvertInPlace(name, sizeof name);
-    TFILECOLSETATTRIBUTES(out, col, type, width, decimals, flags, name);
+    if (out) TFILECOLSETATTRIBUTES(out, c.col, c.type, c.width, c.decimals, c.flags, name);
   }
-  char text[256];
-  if (TFILEGETPRINTHEADER(in, text, sizeof text)) {
+  char text[sizeof a.header];
+  if (a.has_header) {
+    std::memcpy(text, a.header, sizeof text);
     if (texts) texts->ConvertInPlace(text, sizeof text);
-    TFILESETPRINTHEADER(out, text);
+    if (out) TFILESETPRINTHEADER(out, text);
   }
-  if (TFILEGETPRINTFOOTER(in, text, sizeof text)) {
+  if (a.has_footer) {
+    std::memcpy(text, a.footer, sizeof text);
     if (texts) texts->ConvertInPlace(text, sizeof text);
-    TFILESETPRINTFOOTER(out, text);
+    if (out) TFILESETPRINTFOOTER(out, text);
   }
   // Also keeps empty rows and columns at the end, which no cell marks.
-  TFILESETACTIVESIZE(out, rows, cols, planes);
+  if (out) TFILESETACTIVESIZE(out, a.rows, a.cols, a.planes);
+}
+
+void CopyFileAttributes(FILECTX *in, FILECTX *out, Transcoder *texts) {
+  WriteFileAttributes(ReadFileAttributes(in), out, texts);
 }
 
 std::string DisplayText(FILECTX *ctx) {
@@ -108,15 +122,38 @@ void MakeNumberExact(int16_t type, double value, int16_t *decimals, uint32_t *fl
   // (where rounding it is in doubt, the text is a half away and fails
   // either way), and the division, rounded as reading the text rounds,
   // tells whether it reads back the same.
+  uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  const bool power_of_two = (bits & ((uint64_t(1) << 52) - 1)) == 0;
   if (plain) {
     static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    for (int d = 0; d < 23; ++d) {
+    // 0: does not read back; 1: reads back; -1: too many digits to tell here.
+    auto reads_back = [&](int d) {
       const double m = magnitude * kPow10[d];
-      if (!(m < 17592186044416.0)) break;  // 2^44
-      if (std::nearbyint(m) / kPow10[d] == magnitude) {
-        *decimals = int16_t(d);
-        *flags &= ~(CELLF_THOUSANDS | CELLF_SCIENTIFIC);
+      if (!(m < 17592186044416.0)) return -1;  // 2^44
+      // Adding 2^52 rounds to a whole number, half to even, as the
+      // default rounding does (nearbyint, without its library call).
+      const double whole = (m + 4503599627370496.0) - 4503599627370496.0;
+      return whole / kPow10[d] == magnitude ? 1 : 0;
+    };
+    auto found = [&](int d) {
+      *decimals = int16_t(d);
+      *flags &= ~(CELLF_THOUSANDS | CELLF_SCIENTIFIC);
+    };
+    // The decimals the cell came with are mostly the answer: they read
+    // back and one fewer does not. Fewer still then cannot either, except
+    // beside a power of two, whose rounding interval is narrower below.
+    const int given = *decimals;
+    if (given > 0 && given < 23 && !power_of_two && reads_back(given) == 1 && reads_back(given - 1) == 0) {
+      found(given);
+      return;
+    }
+    for (int d = 0; d < 23; ++d) {
+      const int r = reads_back(d);
+      if (r < 0) break;
+      if (r) {
+        found(d);
         return;
       }
     }
@@ -133,9 +170,7 @@ void MakeNumberExact(int16_t type, double value, int16_t *decimals, uint32_t *fl
   // shortest one, which lies within the value's rounding interval. Only a
   // power of two has an interval narrower below than above it, where the
   // rounded text may fall out; there one digit more does.
-  uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  for (; (bits & ((uint64_t(1) << 52) - 1)) == 0 && digits < 30; ++digits) {
+  for (; power_of_two && digits < 30; ++digits) {
     auto p = std::to_chars(buf, buf + sizeof buf, value, form, digits);
     double back = 0;
     std::from_chars(buf, p.ptr, back);

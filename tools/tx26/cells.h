@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tx26wd16.h"
 
@@ -34,7 +35,25 @@ void WriteCursorCell(FILECTX *out, const Cell &cell);
 // attributes and value.
 void SetCursorCell(FILECTX *out, const Cell &cell);
 // The active size, the column attributes and the print header and footer
-// of in, given to out; names and texts through the transcoder (when given).
+// of a context, held apart from it (an import's, handed to another thread).
+struct FileAttributes {
+  struct Column {
+    uint16_t col;
+    int16_t type, width, decimals;
+    uint32_t flags;
+    char name[20];
+  };
+  int32_t rows = 0;
+  uint16_t cols = 0, planes = 0;
+  std::vector<Column> columns;
+  bool has_header = false, has_footer = false;
+  char header[256] = "", footer[256] = "";
+};
+FileAttributes ReadFileAttributes(FILECTX *in);
+// Gives out the attributes; names and texts through the transcoder (when
+// given). A null out only transcodes them (what the transcoder counts).
+void WriteFileAttributes(const FileAttributes &attributes, FILECTX *out, Transcoder *texts);
+// The two above: in's attributes given to out.
 void CopyFileAttributes(FILECTX *in, FILECTX *out, Transcoder *texts = nullptr);
 // The cell's text form (TFILECELLGETASSTRING) of the context's cursor cell.
 std::string DisplayText(FILECTX *ctx);

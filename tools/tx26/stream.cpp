@@ -156,6 +156,21 @@ class CellQueue {
     if (producer_waits_) room_.notify_one();
     return reinterpret_cast<const QueuedCell *>(read_->bytes);
   }
+  // Consumer: the cell after the one Peek gave (Peek gave one), waiting
+  // for it; null at the end of the queue.
+  const QueuedCell *PeekSecond() {
+    const size_t next = pos_ + reinterpret_cast<const QueuedCell *>(read_->bytes + pos_)->size();
+    if (next < read_->used) return reinterpret_cast<const QueuedCell *>(read_->bytes + next);
+    std::unique_lock<std::mutex> lock(m_);
+    if (queue_.empty() && !done_) {
+      consumer_waits_ = true;
+      ready_.wait(lock, [&] { return !queue_.empty() || done_; });
+      consumer_waits_ = false;
+    }
+    // A chunk in the queue is never empty, and its bytes stay where they
+    // are when Peek takes it.
+    return queue_.empty() ? nullptr : reinterpret_cast<const QueuedCell *>(queue_.front()->bytes);
+  }
   // Consumer: passes the cell Peek gave.
   void Pop() {
     pos_ += reinterpret_cast<const QueuedCell *>(read_->bytes + pos_)->size();
@@ -209,6 +224,34 @@ class CellQueue {
 
 // ---- the import thread -----------------------------------------------------
 
+// What the second import tells the export's side ahead of the queue's
+// end: the column count to export with (guessed once the first row is
+// whole), or that the import ended.
+struct Rendezvous {
+  std::mutex m;
+  std::condition_variable cv;
+  bool guessed = false, ended = false;
+  uint16_t cols = 0;
+
+  void Guess(uint16_t c) {
+    std::lock_guard<std::mutex> lock(m);
+    guessed = true;
+    cols = c;
+    cv.notify_all();
+  }
+  void End() {
+    std::lock_guard<std::mutex> lock(m);
+    ended = true;
+    cv.notify_all();
+  }
+  // True when the export may start with the guess before the import ends.
+  bool WaitForGuess() {
+    std::unique_lock<std::mutex> lock(m);
+    cv.wait(lock, [&] { return guessed || ended; });
+    return !ended;
+  }
+};
+
 struct ProducerState {
   CellQueue *queue = nullptr;
   Transcoder *texts = nullptr;  // made on the import thread
@@ -220,8 +263,66 @@ struct ProducerState {
   bool left_over = false;  // cells the export never took
   bool read_failed = false;
   int16_t read_error = 0;
+  // Ahead of the size: the import guesses the column count once a cell of
+  // the second row comes and stops when the size leaves it (mismatch).
+  Rendezvous *ahead = nullptr;
+  uint16_t guess_cols = 0;  // 0: not guessed yet
+  bool mismatch = false;
+  // The source's size and attributes after a whole import; written before
+  // the queue ends.
+  bool have_final = false;
+  FileAttributes final;
 };
 ProducerState *g_producer = nullptr;
+
+// Ahead of the size: false when the size has left the guess. The size
+// grows with every cell stored, kept or not, and with what the import sets.
+bool SizeAsGuessed(ProducerState *p, FILECTX *in, bool kept) {
+  uint16_t cols = 0;
+  TFILEGETACTIVESIZE(in, nullptr, &cols, nullptr);
+  if (p->guess_cols) {
+    if (cols == p->guess_cols) return true;
+    p->mismatch = true;
+    return false;
+  }
+  int32_t row = 0;
+  if (kept && TFILEGETCURSOR(in, &row, nullptr, nullptr) && row >= 1 && cols) {
+    p->guess_cols = cols;
+    p->ahead->Guess(cols);
+  }
+  return true;
+}
+
+// The cursor cell of in into the queue; false when the import must stop.
+bool QueueCell(ProducerState *p, FILECTX *in, int16_t type, int16_t width, int16_t decimals, uint32_t flags) {
+  int32_t row = 0;
+  int16_t col = 0;
+  TFILEGETCURSOR(in, &row, &col, nullptr);
+  if (!p->order.Accept(row, col)) {
+    p->out_of_order = true;
+    return false;
+  }
+  QueuedCell *q = p->queue->Room();
+  if (!q) {
+    p->left_over = true;
+    return false;
+  }
+  *q = QueuedCell{row, col, type, width, decimals, flags, 0, 0, 0.0};
+  if (type == CELL_SHORT) {
+    TFILECELLGETSHORT(in, &q->short_value);
+    if (p->exact) MakeNumberExact(type, 0.0, &q->decimals, &q->flags);
+  } else if (type == CELL_DOUBLE) {
+    TFILECELLGETDOUBLE(in, &q->double_value);
+    if (p->exact) MakeNumberExact(type, q->double_value, &q->decimals, &q->flags);
+  } else {
+    char *text = reinterpret_cast<char *>(q + 1);
+    text[0] = '\0';
+    TFILECELLGETALPHA(in, text, TX_CELL_TEXT);
+    q->text_bytes = uint16_t(p->texts->ConvertInPlace(text, TX_CELL_TEXT) + 1);
+  }
+  p->queue->Push(q);
+  return true;
+}
 
 int16_t ProducerCallback(int16_t event, intptr_t param) {
   if (event != TXE_STORE || !g_producer) return 1;
@@ -231,34 +332,18 @@ int16_t ProducerCallback(int16_t event, intptr_t param) {
   int16_t type = CELL_NONE, width = 0, decimals = 0;
   uint32_t flags = 0;
   TFILECELLGETATTRIBUTES(in, &type, &width, &decimals, &flags);
-  if (!Kept(type)) return 1;
-  int32_t row = 0;
-  int16_t col = 0;
-  TFILEGETCURSOR(in, &row, &col, nullptr);
+  const bool kept = Kept(type);
   bool stop = false;
-  QueuedCell *q = nullptr;
-  if (!p->order.Accept(row, col)) {
+  if (!kept && flags != 0) {
+    // As in the first pass: a format apart from its value needs the grid.
     p->out_of_order = true;
     stop = true;
-  } else if (!(q = p->queue->Room())) {
-    p->left_over = true;
+  } else if (p->ahead && !SizeAsGuessed(p, in, kept)) {
     stop = true;
-  } else {
-    *q = QueuedCell{row, col, type, width, decimals, flags, 0, 0, 0.0};
-    if (type == CELL_SHORT) {
-      TFILECELLGETSHORT(in, &q->short_value);
-      if (p->exact) MakeNumberExact(type, 0.0, &q->decimals, &q->flags);
-    } else if (type == CELL_DOUBLE) {
-      TFILECELLGETDOUBLE(in, &q->double_value);
-      if (p->exact) MakeNumberExact(type, q->double_value, &q->decimals, &q->flags);
-    } else {
-      char *text = reinterpret_cast<char *>(q + 1);
-      text[0] = '\0';
-      TFILECELLGETALPHA(in, text, TX_CELL_TEXT);
-      q->text_bytes = uint16_t(p->texts->ConvertInPlace(text, TX_CELL_TEXT) + 1);
-    }
-    p->queue->Push(q);
+  } else if (!kept) {
+    return 1;
   }
+  if (!stop) stop = !QueueCell(p, in, type, width, decimals, flags);
   if (stop) {
     TFILEABORTPROCESS(in, 1, TXA_SILENT);
     return 0;
@@ -284,6 +369,8 @@ void ImportThread(const std::string &path, const std::string &format, const Conv
       state->read_failed = true;
       state->read_error = ErrorCode();
     } else {
+      state->final = ReadFileAttributes(in);
+      state->have_final = true;
       TFILECLOSE(in);
     }
     TSYSEXIT(0);
@@ -292,6 +379,7 @@ void ImportThread(const std::string &path, const std::string &format, const Conv
   counts->cut = texts.cut();
   state->texts = nullptr;
   state->queue->Finish();
+  if (state->ahead) state->ahead->End();
 }
 
 // ---- the export --------------------------------------------------------------
@@ -305,6 +393,13 @@ struct ConsumerState {
   // pass saw: the source changed between the passes.
   const QueuedCell *given = nullptr;
   bool changed = false;
+  // Ahead of the size: the export started with the guessed column count
+  // and one row; the rows grow as cells come, and at the queue's end the
+  // import's size must be the one exported (otherwise size_differs).
+  ProducerState *ahead = nullptr;
+  int32_t rows = 0;
+  uint16_t cols = 0;
+  bool size_differs = false;
 };
 ConsumerState *g_consumer = nullptr;
 
@@ -323,13 +418,7 @@ void SetFetched(FILECTX *out, int16_t type, int16_t width, int16_t decimals, uin
 // head of the queue answers it when it is that place; cells before it
 // (given already: the close asks for (0, 0) before the export does) are
 // passed over; otherwise the place is empty.
-int16_t FetchCallback(int16_t event, intptr_t param) {
-  if (event != TXE_FETCH || !g_consumer) return 0;
-  ConsumerState *k = g_consumer;
-  auto *out = reinterpret_cast<FILECTX *>(param);
-  int32_t row = 0;
-  int16_t col = 0;
-  TFILEGETCURSOR(out, &row, &col, nullptr);
+int16_t Answer(ConsumerState *k, FILECTX *out, int32_t row, int16_t col) {
   for (;;) {
     const QueuedCell *c = k->queue->Peek();
     if (!c) return 0;
@@ -347,6 +436,42 @@ int16_t FetchCallback(int16_t event, intptr_t param) {
     k->given = c;
     return 1;
   }
+}
+
+// Ahead of the size, at the last place of the rows exported so far: the
+// next cell's row is exported too; after the last cell, the rest of the
+// import's rows. The export is stopped (nothing it wrote is kept) when the
+// import stopped or its size is not the one exported.
+void Extend(ConsumerState *k, FILECTX *out, int32_t row) {
+  const QueuedCell *next = k->queue->Peek();
+  if (next && next == k->given) next = k->queue->PeekSecond();
+  if (next) {
+    // Inside the guessed columns (the import checks), so on a later row.
+    k->rows = next->row + 1;
+    TFILESETACTIVESIZE(out, k->rows, k->cols, 1);
+    return;
+  }
+  const ProducerState *p = k->ahead;
+  if (p->have_final && !p->mismatch && !p->out_of_order && p->final.cols == k->cols && p->final.rows > row &&
+      p->final.planes <= 1) {
+    k->rows = p->final.rows;
+    TFILESETACTIVESIZE(out, k->rows, k->cols, p->final.planes);
+    return;
+  }
+  k->size_differs = p->have_final;
+  TFILEABORTPROCESS(out, 1, TXA_SILENT);
+}
+
+int16_t FetchCallback(int16_t event, intptr_t param) {
+  if (event != TXE_FETCH || !g_consumer) return 0;
+  ConsumerState *k = g_consumer;
+  auto *out = reinterpret_cast<FILECTX *>(param);
+  int32_t row = 0;
+  int16_t col = 0;
+  TFILEGETCURSOR(out, &row, &col, nullptr);
+  const int16_t r = Answer(k, out, row, col);
+  if (k->ahead && row == k->rows - 1 && col == k->cols - 1) Extend(k, out, row);
+  return r;
 }
 
 }  // namespace
@@ -371,7 +496,104 @@ struct ImportJoin {
   }
 };
 
-StreamOutcome StreamConvert(const std::string &in_path, const std::string &from, const std::string &writer_name,
+namespace {
+
+// The source read once, the export started beside the import as soon as
+// the first row is whole, with the columns it has then: true, with the
+// outcome, unless the source's size turned out to differ from the guess
+// (what was written is not kept; the two passes below run instead).
+bool StreamAhead(const std::string &in_path, const std::string &from, const std::string &writer_name,
+                 const std::string &to, Progress *progress, const ConvertPolicy &policy, StreamOutcome *outcome) {
+  CellQueue queue(kQueueChunks);
+  Rendezvous rendezvous;
+  ProducerState producer;
+  producer.queue = &queue;
+  producer.exact = policy.exact_numbers;
+  producer.ahead = &rendezvous;
+  TextCounts counts;
+  std::thread importer(ImportThread, in_path, from, std::cref(policy), &producer, &counts);
+  ImportJoin join{queue, importer};
+  const bool ahead = rendezvous.WaitForGuess();
+  auto join_import = [&] {
+    queue.Close();
+    importer.join();
+  };
+  if (!ahead) {
+    // The import ended first: its size and attributes are known.
+    if (producer.mismatch) return false;
+    if (producer.out_of_order || producer.read_failed) {
+      join_import();
+      outcome->result = producer.out_of_order ? StreamResult::OutOfOrder : StreamResult::ReadFailed;
+      outcome->read_error = producer.read_error;
+      return true;
+    }
+  }
+
+  TSYSCLEARERRORCODE();
+  FILECTX *out = nullptr;
+  if (!TFILEOPENWRITEEX(&out, writer_name.c_str(), to.c_str(), TXF_NOSTORE | TXF_ANYSIZE, FetchCallback)) {
+    outcome->result = StreamResult::WriteFailed;
+    outcome->write_error = ErrorCode();
+    return true;
+  }
+  Transcoder names(policy.from_encoding, policy.to_encoding);
+  TSYSCLEARERRORCODE();
+  if (ahead)
+    TFILESETACTIVESIZE(out, 1, rendezvous.cols, 1);
+  else
+    WriteFileAttributes(producer.final, out, &names);
+  if (const int16_t code = ErrorCode()) {
+    TFILEABORTPROCESS(out, 1, TXA_SILENT);
+    TFILECLOSE(out);
+    outcome->result = StreamResult::WriteFailed;
+    outcome->write_error = code;
+    return true;
+  }
+
+  ConsumerState consumer;
+  consumer.queue = &queue;
+  consumer.progress = progress;
+  if (ahead) {
+    consumer.ahead = &producer;
+    consumer.rows = 1;
+    consumer.cols = rendezvous.cols;
+  }
+  g_consumer = &consumer;
+  TSYSCLEARERRORCODE();
+  TFILECLOSE(out);  // runs the export
+  const int16_t write_error = ErrorCode();
+  g_consumer = nullptr;
+  join_import();
+  if (progress) progress->Done();
+  // Past the last cell given, the queue ends: a cell left lies beyond the
+  // size the export had.
+  const QueuedCell *rest = queue.Peek();
+  if (rest && rest == consumer.given) {
+    queue.Pop();
+    rest = queue.Peek();
+  }
+  if (producer.mismatch || consumer.size_differs) return false;
+  // The column names are not exported (separated text has none), but
+  // their transcoding is counted as in the two passes.
+  if (ahead && producer.have_final) WriteFileAttributes(producer.final, nullptr, &names);
+  const bool changed = consumer.changed || rest != nullptr || producer.left_over;
+  if (producer.out_of_order) {
+    outcome->result = StreamResult::OutOfOrder;
+  } else if (producer.read_failed && !producer.left_over) {
+    outcome->result = StreamResult::ReadFailed;
+    outcome->read_error = producer.read_error;
+  } else if (write_error) {
+    outcome->result = StreamResult::WriteFailed;
+    outcome->write_error = write_error;
+  } else if (changed) {
+    outcome->result = StreamResult::OutOfOrder;
+  }
+  outcome->counts.replaced = counts.replaced + names.replaced();
+  outcome->counts.cut = counts.cut + names.cut();
+  return true;
+}
+
+StreamOutcome StreamTwoPass(const std::string &in_path, const std::string &from, const std::string &writer_name,
                             const std::string &to, Progress *progress, const ConvertPolicy &policy) {
   StreamOutcome outcome;
   // The second import starts at once on its own thread and fills the
@@ -457,6 +679,16 @@ StreamOutcome StreamConvert(const std::string &in_path, const std::string &from,
   outcome.counts.replaced = counts.replaced + names.replaced();
   outcome.counts.cut = counts.cut + names.cut();
   return outcome;
+}
+
+}  // namespace
+
+StreamOutcome StreamConvert(const std::string &in_path, const std::string &from, const std::string &writer_name,
+                            const std::string &to, Progress *progress, const ConvertPolicy &policy) {
+  StreamOutcome outcome;
+  if (StreamAhead(in_path, from, writer_name, to, progress, policy, &outcome)) return outcome;
+  if (progress) progress->Restart();
+  return StreamTwoPass(in_path, from, writer_name, to, progress, policy);
 }
 
 namespace {
