@@ -280,11 +280,29 @@ void Transcoder::Convert(const char *in, size_t n, std::string *out, size_t limi
 
 size_t Transcoder::ConvertInPlace(char *text, size_t size) {
   if (size == 0) return 0;
-  const size_t n = std::strlen(text);
-  if (identity_) return n;
-  bool ascii = true;
-  for (size_t i = 0; i < n && ascii; ++i) ascii = static_cast<unsigned char>(text[i]) < 0x80;
-  if (ascii) return n;
+  // The length and whether every byte is ASCII, found together eight bytes
+  // at a time while they lie inside size (the text was mostly just written:
+  // loads of the stores' width or less take the bytes straight from them).
+  constexpr uint64_t kOnes = 0x0101010101010101, kHigh = 0x8080808080808080;
+  size_t n = 0;
+  uint64_t high = 0;
+  bool ended = false;
+  for (; n + 8 <= size; n += 8) {
+    uint64_t w;
+    std::memcpy(&w, text + n, 8);
+    // The lowest flagged byte is the first NUL (a borrow only flags bytes
+    // above it).
+    if (const uint64_t zero = (w - kOnes) & ~w & kHigh) {
+      high |= w & ((zero & (~zero + 1)) - 1);
+      n += size_t(__builtin_ctzll(zero)) / 8;
+      ended = true;
+      break;
+    }
+    high |= w;
+  }
+  if (!ended)
+    for (; text[n]; ++n) high |= static_cast<unsigned char>(text[n]);
+  if (identity_ || !(high & kHigh)) return n;
   std::string out;
   Convert(text, n, &out, size - 1);
   std::memcpy(text, out.c_str(), out.size() + 1);
