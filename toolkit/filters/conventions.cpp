@@ -94,7 +94,7 @@ void FilterOutput::put(const void *data, size_t n) {
   fill_ += n;
 }
 
-char *FilterOutput::reserve(size_t n) {
+char *FilterOutput::reserve_more(size_t n) {
   if (failed_ || !buf_ || n > cap_) return nullptr;
   if (fill_ + n > cap_) {
     write_out(buf_, fill_);

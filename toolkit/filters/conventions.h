@@ -177,7 +177,15 @@ class FilterOutput {
 
   void put(const void *data, size_t n);
   void put(const char *text) { put(text, std::strlen(text)); }
-  void put_byte(uint8_t b) { put(&b, 1); }
+  void put_byte(uint8_t b) {
+    // Inline while the buffer has room: separators and record bytes come
+    // one at a time.
+    if (buf_ && !failed_ && fill_ < cap_) {
+      buf_[fill_++] = char(b);
+      return;
+    }
+    put(&b, 1);
+  }
   void put_u16(uint16_t v) {
     uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
     put(b, 2);
@@ -191,7 +199,7 @@ class FilterOutput {
   // holds is written out first when it has less room): the place, or null
   // when there is no buffer, n exceeds its capacity, or a write failed.
   // commit(k) then puts the first k bytes formed there.
-  char *reserve(size_t n);
+  char *reserve(size_t n) { return buf_ && !failed_ && n <= cap_ - fill_ ? buf_ + fill_ : reserve_more(n); }
   void commit(size_t k) { fill_ += k; }
   void put_zeros(size_t n);
   // The 4-byte header of a binary record: opcode, data length.
@@ -209,6 +217,8 @@ class FilterOutput {
 
  private:
   void write_out(const void *data, size_t n);
+  // reserve when the buffer must be written out first (or cannot serve).
+  char *reserve_more(size_t n);
 
   BFILE *file_;
   char *buf_;

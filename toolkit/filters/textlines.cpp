@@ -3,16 +3,26 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "toolkit/system/system.h"
 #include "tx26/core.h"
 
-static_assert(kTextLineChunk <= 0xFFFF, "COREALLOCPTR takes a 16-bit size");
+// The buffer's bytes, then their end marks (a bit a byte).
+constexpr size_t kTextLineBlock = kTextLineChunk + kTextLineChunk / 8;
+static_assert(kTextLineBlock <= 0xFFFF, "COREALLOCPTR takes a 16-bit size");
+static_assert(kTextLineChunk % 64 == 0, "whole words of marks");
 
 TextLineReader::TextLineReader(BFILE *file, LineEnds ends)
     : file_(file),
-      buf_(static_cast<char *>(COREALLOCPTR(uint16_t(kTextLineChunk), 0, nullptr, 0))),
+      buf_(static_cast<char *>(COREALLOCPTR(uint16_t(kTextLineBlock), 0, nullptr, 0))),
       cr_ends_(ends == kCrEndsLine) {
-  if (!buf_) SysReportError(TX26_ERR_MEMORY);
+  if (!buf_)
+    SysReportError(TX26_ERR_MEMORY);
+  else
+    ends_ = reinterpret_cast<uint64_t *>(buf_ + kTextLineChunk);
 }
 
 TextLineReader::~TextLineReader() { COREFREEPTR(buf_); }
@@ -43,7 +53,65 @@ bool TextLineReader::fill() {
     return false;
   }
   len_ += size_t(got);
+  mark_ends();
   return true;
+}
+
+namespace {
+// The bytes of the 8 at p that are b, each as a bit (byte i: bit i).
+inline uint64_t ByteBits(uint64_t v, uint8_t b) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+  const uint64_t x = v ^ (0x0101010101010101u * b);
+  // The top bit of each byte of x that is zero, exactly (no borrow runs
+  // from one byte into the next).
+  const uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
+  return ((zero >> 7) * 0x0102040810204080u) >> 56;
+}
+}  // namespace
+
+void TextLineReader::mark_ends() {
+  const char cr = cr_ends_ ? '\r' : '\n';
+  const size_t whole = len_ / 64;
+  for (size_t w = 0; w < whole; ++w) {
+    const char *p = buf_ + w * 64;
+    uint64_t bits = 0;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n'), nul = _mm_setzero_si128(), ret = _mm_set1_epi8(cr);
+    for (int k = 0; k < 4; ++k) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * k));
+      const __m128i hit =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, nul)), _mm_cmpeq_epi8(v, ret));
+      bits |= uint64_t(uint16_t(_mm_movemask_epi8(hit))) << (16 * k);
+    }
+#else
+    for (int k = 0; k < 8; ++k) {
+      uint64_t v;
+      std::memcpy(&v, p + 8 * k, 8);
+      if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+      bits |= (ByteBits(v, '\n') | ByteBits(v, 0) | ByteBits(v, uint8_t(cr))) << (8 * k);
+    }
+#endif
+    ends_[w] = bits;
+  }
+  if (whole * 64 < len_) {
+    uint64_t bits = 0;
+    for (size_t i = whole * 64; i < len_; ++i) {
+      const char c = buf_[i];
+      if (c == '\n' || c == '\0' || c == cr) bits |= uint64_t(1) << (i % 64);
+    }
+    ends_[whole] = bits;
+  }
+}
+
+size_t TextLineReader::next_end() const {
+  const size_t words = (len_ + 63) / 64;
+  size_t w = pos_ / 64;
+  uint64_t bits = ends_[w] & (~uint64_t(0) << (pos_ % 64));
+  while (!bits) {
+    if (++w >= words) return len_;
+    bits = ends_[w];
+  }
+  return w * 64 + size_t(std::countr_zero(bits));
 }
 
 bool TextLineReader::next_line() {
@@ -119,60 +187,15 @@ bool TextLineReader::more_pieces(const char **data, size_t *len) {
   return false;
 }
 
-namespace {
-constexpr uint64_t kOnes = 0x0101010101010101u;
-// The bytes of v that are zero have their top bit set, and no byte before
-// the first zero one.
-inline uint64_t ZeroBytes(uint64_t v) { return (v - kOnes) & ~v & (kOnes << 7); }
-
-// The end bytes (LF, NUL, cr) among the 8 bytes at p, as ZeroBytes marks
-// them.
-inline uint64_t EndBytes(const char *p, char cr) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return ZeroBytes(v) | ZeroBytes(v ^ ('\n' * kOnes)) | ZeroBytes(v ^ (uint8_t(cr) * kOnes));
-}
-
-// The index of the first end byte (LF, NUL, cr) in the n bytes at p, or
-// n. cr is a third end byte only when a CR ends lines (else it repeats LF).
-inline size_t FirstEnd(const char *p, size_t n, char cr) {
-  size_t i = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    // Sixteen bytes at once without a branch (most lines end in them; a
-    // word without an end counts 8), then eight at a time.
-    if (n >= 16) {
-      const uint64_t first = EndBytes(p, cr), second = EndBytes(p + 8, cr);
-      i = first ? size_t(std::countr_zero(first)) / 8 : 8 + size_t(std::countr_zero(second)) / 8;
-      if (i < 16) return i;
-    }
-    for (; i + 8 <= n; i += 8) {
-      if (const uint64_t hits = EndBytes(p + i, cr)) return i + size_t(std::countr_zero(hits)) / 8;
-    }
-  }
-  while (i < n && p[i] != '\n' && p[i] != '\0' && p[i] != cr) ++i;
-  return i;
-}
-}  // namespace
-
 // The same ends as next_piece finds, in one step: the end (LF, NUL, or a
 // CR when it ends lines) must lie in the buffer, and with a CR the byte
 // after it too.
 bool TextLineReader::whole_line(const char **data, size_t *len) {
   const char *p = buf_ + pos_;
   const size_t avail = len_ - pos_;
-  // Most lines are short: their end is found by a look at their first
-  // bytes, eight at a time, without the searches of next_of.
-  const size_t look = avail < kLook ? avail : kLook;
-  size_t n = FirstEnd(p, look, cr_ends_ ? '\r' : '\n');
-  if (n == look) {
-    const size_t lf_at = next_of('\n', &lf_at_), nul_at = next_of('\0', &nul_at_);
-    const size_t end = lf_at < nul_at ? lf_at : nul_at;
-    if (end == len_) return false;
-    n = end - pos_;
-    if (cr_ends_) {
-      if (const void *at = std::memchr(p, '\r', n)) n = size_t(static_cast<const char *>(at) - p);
-    }
-  }
+  const size_t end = next_end();
+  if (end == len_) return false;
+  size_t n = end - pos_;
   size_t stop = n + 1;  // the line and its end
   if (p[n] == '\r') {
     // A LF right after the CR belongs to the same end; that byte must be here.

@@ -67,8 +67,6 @@ class TextLineReader {
  private:
   // next_piece within the line.
   bool more_pieces(const char **data, size_t *len);
-  // How far whole_line looks for the end of a line before it searches.
-  static constexpr size_t kLook = 32;
   // Moves the unread bytes to the front and reads more after them; false
   // when nothing more came.
   bool fill();
@@ -81,6 +79,13 @@ class TextLineReader {
   // yet and some bytes are left): handed out and ended. False (nothing
   // read) when its end is not here.
   bool whole_line(const char **data, size_t *len);
+  // Marks every end byte (LF, NUL, and CR when it ends lines) of the
+  // buffer in ends_, a bit a byte, after each fill: most lines are short,
+  // and their ends are then found by a look at a word of bits rather than
+  // at their bytes.
+  void mark_ends();
+  // The first end byte at or after pos_, or len_ when there is none.
+  size_t next_end() const;
   // next_line(data, len) and read_line(data, ...) for the other lines:
   // the line is read in pieces, across refills.
   bool next_line_in_pieces(const char **data, size_t *len);
@@ -88,6 +93,7 @@ class TextLineReader {
 
   BFILE *file_;
   char *buf_;
+  uint64_t *ends_ = nullptr;  // kTextLineChunk bits, after the buffer's bytes
   size_t len_ = 0;  // bytes in buf_
   size_t pos_ = 0;  // first byte not yet handed out
   // Where the next LF and NUL are (see next_of); kUnknown after a fill.

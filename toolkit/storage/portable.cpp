@@ -69,28 +69,39 @@ const char *ScanDecimal(const char *str, double *value) {
   const char *p = str;
   while (is_c_blank(*p)) ++p;
   const char *start = p;
+  const bool negative = *p == '-';
   if (*p == '+' || *p == '-') ++p;
-  size_t digits = 0;
-  while (is_digit(*p)) ++p, ++digits;
+  // The digits are gathered as they are passed (the first 19 of them),
+  // for the fast path of ScanPlainDecimal without a second look.
+  uint64_t gathered = 0;
+  int digits = 0, decimals = 0;
+  for (; is_digit(*p); ++p, ++digits)
+    if (digits < 19) gathered = gathered * 10 + uint64_t(*p - '0');
   if (*p == '.') {
-    ++p;
-    while (is_digit(*p)) ++p, ++digits;
+    for (++p; is_digit(*p); ++p, ++digits, ++decimals)
+      if (digits < 19) gathered = gathered * 10 + uint64_t(*p - '0');
   }
   if (digits == 0) return nullptr;
+  bool exponent = false;
   if (*p == 'e' || *p == 'E') {
     const char *q = p + 1;
     if (*q == '+' || *q == '-') ++q;
     if (is_digit(*q)) {
       while (is_digit(*q)) ++q;
       p = q;
+      exponent = true;
     }
   }
   // The conversion sees only the text checked above, so it cannot take
-  // another syntax. Most numbers are plain decimals of few digits, read by
-  // the fast path; from_chars rounds correctly and needs no locale; it
-  // takes no '+', and leaves out-of-range values (overflow, underflow) to
-  // strtod, which gives HUGE_VAL, a denormal or 0 as C does.
-  if (ScanPlainDecimal(start, p, value)) return p;
+  // another syntax. Most numbers are plain decimals of few digits, read as
+  // ScanPlainDecimal reads them; from_chars rounds correctly and needs no
+  // locale; it takes no '+', and leaves out-of-range values (overflow,
+  // underflow) to strtod, which gives HUGE_VAL, a denormal or 0 as C does.
+  if (!exponent && digits <= 19 && decimals < int(std::size(kPowersOfTen)) && gathered <= (uint64_t(1) << 53)) {
+    const double v = double(gathered) / kPowersOfTen[decimals];
+    *value = negative ? -v : v;
+    return p;
+  }
   const char *first = *start == '+' ? start + 1 : start;
   const auto made = std::from_chars(first, p, *value, std::chars_format::general);
   if (made.ec == std::errc() && made.ptr == p) return p;

@@ -264,7 +264,7 @@ struct ProducerState {
   bool read_failed = false;
   int16_t read_error = 0;
   // Ahead of the size: the import guesses the column count once a cell of
-  // the second row comes and stops when the size leaves it (mismatch).
+  // the second row comes and stops at a cell beyond it (mismatch).
   Rendezvous *ahead = nullptr;
   uint16_t guess_cols = 0;  // 0: not guessed yet
   bool mismatch = false;
@@ -275,24 +275,6 @@ struct ProducerState {
 };
 ProducerState *g_producer = nullptr;
 
-// Ahead of the size: false when the size has left the guess. The size
-// grows with every cell stored, kept or not, and with what the import sets.
-bool SizeAsGuessed(ProducerState *p, FILECTX *in, bool kept) {
-  uint16_t cols = 0;
-  TFILEGETACTIVESIZE(in, nullptr, &cols, nullptr);
-  if (p->guess_cols) {
-    if (cols == p->guess_cols) return true;
-    p->mismatch = true;
-    return false;
-  }
-  int32_t row = 0;
-  if (kept && TFILEGETCURSOR(in, &row, nullptr, nullptr) && row >= 1 && cols) {
-    p->guess_cols = cols;
-    p->ahead->Guess(cols);
-  }
-  return true;
-}
-
 // The cursor cell of in into the queue; false when the import must stop.
 bool QueueCell(ProducerState *p, FILECTX *in, int16_t type, int16_t width, int16_t decimals, uint32_t flags) {
   int32_t row = 0;
@@ -301,6 +283,22 @@ bool QueueCell(ProducerState *p, FILECTX *in, int16_t type, int16_t width, int16
   if (!p->order.Accept(row, col)) {
     p->out_of_order = true;
     return false;
+  }
+  if (p->ahead) {
+    // The column count is guessed at the first cell of the second row (the
+    // size then, which the cells and what the import sets make); a cell
+    // beyond it ends the guess. A size grown otherwise shows at the end.
+    if (p->guess_cols) {
+      if (col >= p->guess_cols) {
+        p->mismatch = true;
+        return false;
+      }
+    } else if (row >= 1) {
+      uint16_t cols = 0;
+      TFILEGETACTIVESIZE(in, nullptr, &cols, nullptr);
+      p->guess_cols = cols;
+      p->ahead->Guess(cols);
+    }
   }
   QueuedCell *q = p->queue->Room();
   if (!q) {
@@ -315,10 +313,15 @@ bool QueueCell(ProducerState *p, FILECTX *in, int16_t type, int16_t width, int16
     TFILECELLGETDOUBLE(in, &q->double_value);
     if (p->exact) MakeNumberExact(type, q->double_value, &q->decimals, &q->flags);
   } else {
-    char *text = reinterpret_cast<char *>(q + 1);
+    // Read and measured on the stack, then copied into the queue: the
+    // queue's lines come from the export's processor, and a text read back
+    // right after it is written there waits for them.
+    char text[TX_CELL_TEXT];
     text[0] = '\0';
     TFILECELLGETALPHA(in, text, TX_CELL_TEXT);
-    q->text_bytes = uint16_t(p->texts->ConvertInPlace(text, TX_CELL_TEXT) + 1);
+    const size_t n = p->texts->ConvertInPlace(text, TX_CELL_TEXT);
+    std::memcpy(q + 1, text, n + 1);
+    q->text_bytes = uint16_t(n + 1);
   }
   p->queue->Push(q);
   return true;
@@ -332,18 +335,15 @@ int16_t ProducerCallback(int16_t event, intptr_t param) {
   int16_t type = CELL_NONE, width = 0, decimals = 0;
   uint32_t flags = 0;
   TFILECELLGETATTRIBUTES(in, &type, &width, &decimals, &flags);
-  const bool kept = Kept(type);
-  bool stop = false;
-  if (!kept && flags != 0) {
+  bool stop;
+  if (Kept(type)) {
+    stop = !QueueCell(p, in, type, width, decimals, flags);
+  } else {
     // As in the first pass: a format apart from its value needs the grid.
+    if (flags == 0) return 1;
     p->out_of_order = true;
     stop = true;
-  } else if (p->ahead && !SizeAsGuessed(p, in, kept)) {
-    stop = true;
-  } else if (!kept) {
-    return 1;
   }
-  if (!stop) stop = !QueueCell(p, in, type, width, decimals, flags);
   if (stop) {
     TFILEABORTPROCESS(in, 1, TXA_SILENT);
     return 0;

@@ -8,6 +8,7 @@
 // memory. A field that begins with a quote and whose quotes are not
 // balanced at the end of its line goes on over the next lines, with LF for
 // each line end, until it closes or holds kMaxSpannedField bytes.
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -19,6 +20,10 @@
 #include "toolkit/system/system.h"
 #include "tx26/core.h"
 #include "tx26/filters.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -310,6 +315,15 @@ struct Quoting {
   bool enclose = false, doubled = false;
 };
 
+#if defined(__SSE2__)
+// The n (below 16) bytes at p and zeros after them, for the end of a
+// buffer; apart, so that the common path calls nothing.
+__attribute__((noinline)) __m128i LoadPiece(const char *p, size_t n) {
+  alignas(16) char piece[16] = {};
+  std::memcpy(piece, p, n);
+  return _mm_load_si128(reinterpret_cast<const __m128i *>(piece));
+}
+#else
 // True when one of the 8 bytes of w equals b: the bytes of w ^ b·0x01...
 // of which one is zero.
 bool HasByte(uint64_t w, unsigned char b) {
@@ -317,25 +331,54 @@ bool HasByte(uint64_t w, unsigned char b) {
   const uint64_t x = w ^ (kOnes * b);
   return ((x - kOnes) & ~x & kHighs) != 0;
 }
+#endif
 
-// n is the length of s.
-Quoting FieldQuoting(const char *s, size_t n, int16_t type, const Setup &setup) {
-  const char sep = setup.separator;
-  // Most fields hold none of the bytes that matter: the text is passed
-  // eight bytes at a time up to the first word that may hold one, then
-  // one pass for the three kinds.
-  size_t from = 0;
-  for (uint64_t w; from + 8 <= n; from += 8) {
-    std::memcpy(&w, s + from, 8);
-    if (HasByte(w, uint8_t(sep)) || HasByte(w, kQuote) || HasByte(w, '\r') || HasByte(w, '\n')) break;
-  }
+// n is the length of s; readable (at least n) the bytes at s that may be
+// read.
+Quoting FieldQuoting(const char *s, size_t n, size_t readable, int16_t type, const Setup &setup) {
+  const uint8_t sep = uint8_t(setup.separator);
   bool has_sep = false, has_quote = false, has_break = false;
-  for (const char *p = s + from; *p; ++p) {
-    const char c = *p;
-    has_sep |= c == sep;
-    has_quote |= c == kQuote;
-    has_break |= c == '\r' || c == '\n';
+#if defined(__SSE2__)
+  // Sixteen bytes at a time; where the buffer goes on past the end, the
+  // last piece is read whole and the bytes past the end are left out of
+  // its marks.
+  const __m128i seps = _mm_set1_epi8(char(sep)), quotes = _mm_set1_epi8(kQuote);
+  const __m128i crs = _mm_set1_epi8('\r'), lfs = _mm_set1_epi8('\n');
+  for (size_t from = 0; from < n; from += 16) {
+    const size_t left = n - from;
+    const __m128i v = left >= 16 || from + 16 <= readable
+                          ? _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + from))
+                          : LoadPiece(s + from, left);
+    const unsigned in = left >= 16 ? 0xFFFFu : (1u << left) - 1;
+    const __m128i at_sep = _mm_cmpeq_epi8(v, seps), at_quote = _mm_cmpeq_epi8(v, quotes);
+    const __m128i at_break = _mm_or_si128(_mm_cmpeq_epi8(v, crs), _mm_cmpeq_epi8(v, lfs));
+    // Mostly none of them: one test.
+    if (!(unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(at_sep, at_quote), at_break))) & in)) continue;
+    has_sep |= (unsigned(_mm_movemask_epi8(at_sep)) & in) != 0;
+    has_quote |= (unsigned(_mm_movemask_epi8(at_quote)) & in) != 0;
+    has_break |= (unsigned(_mm_movemask_epi8(at_break)) & in) != 0;
   }
+#else
+  // Eight bytes at a time, the bytes past the end made NULs (none of the
+  // bytes that matter): fields are mostly short, and where the buffer goes
+  // on, the last word is read whole too.
+  for (size_t from = 0; from < n; from += 8) {
+    uint64_t w = 0;
+    const size_t left = n - from;
+    if (left >= 8 || from + 8 <= readable) {
+      std::memcpy(&w, s + from, 8);
+      if (left < 8) {
+        const unsigned kept = unsigned(8 * left);
+        w &= std::endian::native == std::endian::little ? (uint64_t(1) << kept) - 1 : ~uint64_t(0) << (64 - kept);
+      }
+    } else {
+      for (size_t i = 0; i < left; ++i) w |= uint64_t(uint8_t(s[from + i])) << (8 * i);
+    }
+    has_sep |= HasByte(w, sep);
+    has_quote |= HasByte(w, kQuote);
+    has_break |= HasByte(w, '\r') || HasByte(w, '\n');
+  }
+#endif
   Quoting q;
   if (setup.variant == kTAB) {
     // Quotes stay as they are unless the field must be enclosed; a field
@@ -351,7 +394,8 @@ Quoting FieldQuoting(const char *s, size_t n, int16_t type, const Setup &setup) 
 
 // Writes one field of an export.
 void WriteField(FilterOutput &out, const char *s, int16_t type, const Setup &setup) {
-  const Quoting quoting = FieldQuoting(s, std::strlen(s), type, setup);
+  const size_t n = std::strlen(s);
+  const Quoting quoting = FieldQuoting(s, n, n + 1, type, setup);
   const bool enclose = quoting.enclose, doubled = quoting.doubled;
   const bool has_quote = doubled && std::strchr(s, kQuote) != nullptr;
   if (enclose) out.put_byte(kQuote);
@@ -445,7 +489,7 @@ TX26_API int16_t ASV_EXPORTFILE(FILECTX *ctx) {
         // quoted is copied out and written again.
         if (char *room = out.reserve(kFieldTextSize)) {
           const size_t n = CellFormatText(&c, room, kFieldTextSize);
-          if (!FieldQuoting(room, n, c.iType, setup).enclose) {
+          if (!FieldQuoting(room, n, kFieldTextSize, c.iType, setup).enclose) {
             out.commit(n);
             return FilterStep::Next;
           }
