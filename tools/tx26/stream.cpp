@@ -1,13 +1,21 @@
 #include "tools/tx26/stream.h"
 
+#include <pthread.h>
+#include <sched.h>
 #include <strings.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "tools/tx26/cells.h"
 #include "tools/tx26/codepage.h"
@@ -100,6 +108,53 @@ struct QueuedCell {
   size_t size() const { return (sizeof(QueuedCell) + text_bytes + 7) & ~size_t(7); }
 };
 
+// How long the export's side looks for the next chunk before it sleeps.
+constexpr int kSpinMicroseconds = 2000;
+
+// Copies n bytes (a multiple of 8, both places 8-byte aligned) without
+// taking the target's lines into the cache; StreamFence orders such
+// copies before what follows.
+void StreamOut(void *to, const void *from, size_t n) {
+#if defined(__SSE2__) && defined(__x86_64__)
+  auto *t = static_cast<long long *>(to);
+  const auto *f = static_cast<const long long *>(from);
+  for (size_t i = 0; i < n / 8; ++i) _mm_stream_si64(t + i, f[i]);
+#else
+  std::memcpy(to, from, n);
+#endif
+}
+void StreamFence() {
+#if defined(__SSE2__) && defined(__x86_64__)
+  _mm_sfence();
+#endif
+}
+
+// Looks at flag until it is set, pausing between looks, for up to
+// microseconds; true when it was set. Where the other thread answers
+// soon, waiting this way spares the sleep: a woken thread is often put on
+// its waker's processor, and the two then take turns on one processor
+// until the scheduler moves one away (milliseconds on a virtual machine).
+bool SpinFor(const std::atomic<bool> &flag, int microseconds) {
+  // Not with a single processor to run on: the other thread needs it.
+  static const bool allowed = [] {
+    cpu_set_t cpus;
+    return sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) >= 2;
+  }();
+  if (!allowed) return flag.load(std::memory_order_acquire);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(microseconds);
+  for (;;) {
+    for (int i = 0; i < 64; ++i) {
+      if (flag.load(std::memory_order_acquire)) return true;
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#elif defined(__aarch64__)
+      asm volatile("yield");
+#endif
+    }
+    if (std::chrono::steady_clock::now() >= until) return flag.load(std::memory_order_acquire);
+  }
+}
+
 // Cells from the import thread to the export, a chunk at a time, so that
 // the two threads meet once per chunk rather than once per cell. At most
 // max_chunks chunks wait; the import waits while they do.
@@ -118,18 +173,15 @@ class CellQueue {
   // the queue). Push() puts it once filled in.
   QueuedCell *Room() {
     if (fill_->used + sizeof(QueuedCell) + TX_CELL_TEXT + 8 > kChunkBytes && !Publish()) return nullptr;
-    // A chunk comes back from the export's thread with its lines in that
-    // processor's cache: they are asked for, for writing, well before the
-    // cells reach them, or every line would stall its first write.
-    __builtin_prefetch(fill_->bytes + fill_->used + 1024, 1);
     return reinterpret_cast<QueuedCell *>(fill_->bytes + fill_->used);
   }
-  void Push(const QueuedCell *q) { fill_->used += q->size(); }
+  void Push(size_t size) { fill_->used += size; }
   // Producer: the last cells go; the queue ends after them.
   void Finish() {
     if (fill_->used) Publish();
     std::lock_guard<std::mutex> lock(m_);
     done_ = true;
+    queued_.store(true, std::memory_order_release);  // nothing more to wait for
     ready_.notify_all();
   }
 
@@ -139,6 +191,7 @@ class CellQueue {
   // end of the queue.
   const QueuedCell *Peek() {
     if (read_ && pos_ < read_->used) return reinterpret_cast<const QueuedCell *>(read_->bytes + pos_);
+    SpinFor(queued_, kSpinMicroseconds);
     std::unique_lock<std::mutex> lock(m_);
     if (read_) {
       read_->used = 0;
@@ -152,6 +205,7 @@ class CellQueue {
     if (queue_.empty()) return nullptr;
     read_ = std::move(queue_.front());
     queue_.erase(queue_.begin());
+    queued_.store(!queue_.empty() || done_, std::memory_order_relaxed);
     pos_ = 0;
     if (producer_waits_) room_.notify_one();
     return reinterpret_cast<const QueuedCell *>(read_->bytes);
@@ -161,6 +215,7 @@ class CellQueue {
   const QueuedCell *PeekSecond() {
     const size_t next = pos_ + reinterpret_cast<const QueuedCell *>(read_->bytes + pos_)->size();
     if (next < read_->used) return reinterpret_cast<const QueuedCell *>(read_->bytes + next);
+    SpinFor(queued_, kSpinMicroseconds);
     std::unique_lock<std::mutex> lock(m_);
     if (queue_.empty() && !done_) {
       consumer_waits_ = true;
@@ -185,6 +240,7 @@ class CellQueue {
 
  private:
   bool Publish() {
+    StreamFence();  // the chunk's bytes are all written before it is handed over
     std::unique_lock<std::mutex> lock(m_);
     if (queue_.size() >= max_chunks_ && !closed_) {
       producer_waits_ = true;
@@ -196,6 +252,7 @@ class CellQueue {
       return false;
     }
     queue_.push_back(std::move(fill_));
+    queued_.store(true, std::memory_order_release);
     if (consumer_waits_) ready_.notify_one();
     if (!spare_.empty()) {
       fill_ = std::move(spare_.back());
@@ -217,6 +274,9 @@ class CellQueue {
   std::vector<std::unique_ptr<Chunk>> queue_, spare_;
   bool done_ = false, closed_ = false;
   bool consumer_waits_ = false, producer_waits_ = false;
+  // A chunk waits or the queue has ended: what the export's side spins on
+  // (written under the lock).
+  std::atomic<bool> queued_{false};
   alignas(64) std::unique_ptr<Chunk> fill_;  // the producer's
   alignas(64) std::unique_ptr<Chunk> read_;  // the consumer's
   size_t pos_ = 0;
@@ -233,19 +293,25 @@ struct Rendezvous {
   bool guessed = false, ended = false;
   uint16_t cols = 0;
 
+  std::atomic<bool> told{false};  // guessed or ended
+
   void Guess(uint16_t c) {
     std::lock_guard<std::mutex> lock(m);
     guessed = true;
     cols = c;
+    told.store(true, std::memory_order_release);
     cv.notify_all();
   }
   void End() {
     std::lock_guard<std::mutex> lock(m);
     ended = true;
+    told.store(true, std::memory_order_release);
     cv.notify_all();
   }
   // True when the export may start with the guess before the import ends.
+  // The guess mostly comes within a millisecond.
   bool WaitForGuess() {
+    SpinFor(told, 20000);
     std::unique_lock<std::mutex> lock(m);
     cv.wait(lock, [&] { return guessed || ended; });
     return !ended;
@@ -305,25 +371,27 @@ bool QueueCell(ProducerState *p, FILECTX *in, int16_t type, int16_t width, int16
     p->left_over = true;
     return false;
   }
-  *q = QueuedCell{row, col, type, width, decimals, flags, 0, 0, 0.0};
+  // The cell is made on the stack and then written into the queue past
+  // the caches: the queue's lines were last read on the export's
+  // processor, and taking them back line by line for writing would cost
+  // a wait each.
+  alignas(8) unsigned char made[sizeof(QueuedCell) + TX_CELL_TEXT + 8];
+  QueuedCell *m = reinterpret_cast<QueuedCell *>(made);
+  *m = QueuedCell{row, col, type, width, decimals, flags, 0, 0, 0.0};
   if (type == CELL_SHORT) {
-    TFILECELLGETSHORT(in, &q->short_value);
-    if (p->exact) MakeNumberExact(type, 0.0, &q->decimals, &q->flags);
+    TFILECELLGETSHORT(in, &m->short_value);
+    if (p->exact) MakeNumberExact(type, 0.0, &m->decimals, &m->flags);
   } else if (type == CELL_DOUBLE) {
-    TFILECELLGETDOUBLE(in, &q->double_value);
-    if (p->exact) MakeNumberExact(type, q->double_value, &q->decimals, &q->flags);
+    TFILECELLGETDOUBLE(in, &m->double_value);
+    if (p->exact) MakeNumberExact(type, m->double_value, &m->decimals, &m->flags);
   } else {
-    // Read and measured on the stack, then copied into the queue: the
-    // queue's lines come from the export's processor, and a text read back
-    // right after it is written there waits for them.
-    char text[TX_CELL_TEXT];
+    char *text = reinterpret_cast<char *>(m + 1);
     text[0] = '\0';
     TFILECELLGETALPHA(in, text, TX_CELL_TEXT);
-    const size_t n = p->texts->ConvertInPlace(text, TX_CELL_TEXT);
-    std::memcpy(q + 1, text, n + 1);
-    q->text_bytes = uint16_t(n + 1);
+    m->text_bytes = uint16_t(p->texts->ConvertInPlace(text, TX_CELL_TEXT) + 1);
   }
-  p->queue->Push(q);
+  StreamOut(q, m, m->size());
+  p->queue->Push(m->size());
   return true;
 }
 
@@ -483,6 +551,18 @@ bool IsStreamTarget(const std::string &format) { return IsSeparatedText(format);
 // the export by the whole of an ordinary file.
 constexpr size_t kQueueChunks = 160;
 
+// The import thread runs on any processor the calling thread may use but
+// the one it is on: otherwise the two are often started on one processor
+// and take turns there for milliseconds before one is moved.
+void KeepOffThisProcessor(std::thread &thread) {
+  cpu_set_t cpus;
+  const int here = sched_getcpu();
+  if (here < 0 || sched_getaffinity(0, sizeof cpus, &cpus) != 0 || CPU_COUNT(&cpus) < 2 || !CPU_ISSET(here, &cpus))
+    return;
+  CPU_CLR(here, &cpus);
+  pthread_setaffinity_np(thread.native_handle(), sizeof cpus, &cpus);
+}
+
 // Ends the second import when the conversion ends early: the queue stops
 // taking cells, so a waiting import aborts; then the thread is joined.
 struct ImportJoin {
@@ -512,6 +592,7 @@ bool StreamAhead(const std::string &in_path, const std::string &from, const std:
   producer.ahead = &rendezvous;
   TextCounts counts;
   std::thread importer(ImportThread, in_path, from, std::cref(policy), &producer, &counts);
+  KeepOffThisProcessor(importer);
   ImportJoin join{queue, importer};
   const bool ahead = rendezvous.WaitForGuess();
   auto join_import = [&] {
@@ -605,6 +686,7 @@ StreamOutcome StreamTwoPass(const std::string &in_path, const std::string &from,
   producer.exact = policy.exact_numbers;
   TextCounts counts;
   std::thread importer(ImportThread, in_path, from, std::cref(policy), &producer, &counts);
+  KeepOffThisProcessor(importer);
   ImportJoin join{queue, importer};
 
   // The first pass: the size, and whether the cells come in order.

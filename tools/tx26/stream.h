@@ -1,19 +1,20 @@
 // tx26 convert into separated text, streamed: no grid holds the cells, so
 // neither the grid's row limit nor the pool's size bounds the file.
 //
-// A first pass reads the source with the no-store and any-size flags and
-// keeps only its size, column attributes and print texts (and stops at the
-// first cell that comes before one already seen). The second import runs
-// on a thread of its own (its own client), started beside the first pass,
-// and the target's export on the calling thread once the size is known,
-// joined by a bounded queue of cells (10 MiB: the second import can run
-// ahead by the whole of an ordinary file): the export's fetch callback
-// answers each place from the head of the queue, and a cell outside the
-// size the first pass saw means the source changed between the passes.
-// Only cells that arrive row by row, column by column, can be
-// streamed; a source found otherwise (Lotus files are often stored column
-// by column) goes through the grid instead (StreamResult::OutOfOrder), and
-// what was written is thrown away.
+// The source is imported with the no-store and any-size flags on a thread
+// of its own (its own client), and the target's export runs on the
+// calling thread beside it, joined by a bounded queue of cells (10 MiB):
+// the export's fetch callback answers each place from the head of the
+// queue. The export starts once the first row is whole, with the columns
+// the source has then and one row; each next cell's row is added as it
+// comes, and at the end the rows of the source's whole size. A source
+// whose size turns out otherwise (a wider row later, a size the import
+// sets) is read again in two passes: a first pass keeps only its size,
+// column attributes and print texts, and the export starts when it ends,
+// while a second import fills the queue. Only cells that arrive row by
+// row, column by column, can be streamed; a source found otherwise (Lotus
+// files are often stored column by column) goes through the grid instead
+// (StreamResult::OutOfOrder), and what was written is thrown away.
 #pragma once
 
 #include <cstdint>
