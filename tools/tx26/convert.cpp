@@ -293,7 +293,8 @@ int ConvertOne(const ConvertJob &job, const std::string &in_operand, const std::
   int rc;
 
   if (sheet && IsStreamTarget(job.to)) {
-    const StreamOutcome s = StreamDataSet(sheet.get(), output.name_for_writer(), job.to, &progress, policy);
+    const StreamOutcome s =
+        StreamDataSet(sheet.get(), output.name_for_writer(), job.to, &progress, policy, [&] { output.StartWriteOut(); });
     counts = s.counts;
     if (s.result == StreamResult::Done) {
       rc = output.Commit() ? kExitOk : kExitFailed;
@@ -308,7 +309,8 @@ int ConvertOne(const ConvertJob &job, const std::string &in_operand, const std::
   } else {
     rc = -1;
     if (IsStreamTarget(job.to)) {
-      const StreamOutcome s = StreamConvert(src.path, src.format, output.name_for_writer(), job.to, &progress, policy);
+      const StreamOutcome s = StreamConvert(src.path, src.format, output.name_for_writer(), job.to, &progress, policy,
+                                            [&] { output.StartWriteOut(); });
       counts = s.counts;
       switch (s.result) {
         case StreamResult::Done:

@@ -170,6 +170,10 @@ bool OutputFile::Commit() {
   return true;
 }
 
+void OutputFile::StartWriteOut() const {
+  if (fd_ >= 0 && !to_stdout_) sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 void OutputFile::Discard() {
   if (fd_ >= 0) {
     close(fd_);

@@ -28,6 +28,10 @@ class OutputFile {
   // or copied to standard output. Reports and removes the temporary file
   // on failure.
   bool Commit();
+  // Starts the write-out to the disk of what has been written so far,
+  // without waiting for it, so that Commit's flush has less left to wait
+  // for (nothing for standard output or a file written in place).
+  void StartWriteOut() const;
   // Removes the temporary file (nothing when committed or in place).
   void Discard();
 

@@ -452,10 +452,23 @@ void ImportThread(const std::string &path, const std::string &format, const Conv
 
 // ---- the export --------------------------------------------------------------
 
+// Counts the cells the export takes and passes the hint on every
+// kWrittenCells of them.
+struct WrittenCount {
+  const WrittenHint *hint = nullptr;
+  uint32_t cells = 0;
+  void Took() {
+    if (++cells < kWrittenCells) return;
+    cells = 0;
+    if (hint && *hint) (*hint)();
+  }
+};
+
 // The export's side of the queue, on the calling thread.
 struct ConsumerState {
   CellQueue *queue = nullptr;
   Progress *progress = nullptr;
+  WrittenCount written;
   // The cell last given to the export, while it heads the queue; a cell
   // passed over without having been given lies outside the size the first
   // pass saw: the source changed between the passes.
@@ -500,7 +513,10 @@ int16_t Answer(ConsumerState *k, FILECTX *out, int32_t row, int16_t col) {
     }
     if (c->row != row || c->col != col) return 0;
     SetFetched(out, c->type, c->width, c->decimals, c->flags, c->short_value, c->double_value, c->text());
-    if (c != k->given && k->progress) k->progress->Tick();
+    if (c != k->given) {
+      if (k->progress) k->progress->Tick();
+      k->written.Took();
+    }
     k->given = c;
     return 1;
   }
@@ -583,7 +599,8 @@ namespace {
 // outcome, unless the source's size turned out to differ from the guess
 // (what was written is not kept; the two passes below run instead).
 bool StreamAhead(const std::string &in_path, const std::string &from, const std::string &writer_name,
-                 const std::string &to, Progress *progress, const ConvertPolicy &policy, StreamOutcome *outcome) {
+                 const std::string &to, Progress *progress, const ConvertPolicy &policy, const WrittenHint &written,
+                 StreamOutcome *outcome) {
   CellQueue queue(kQueueChunks);
   Rendezvous rendezvous;
   ProducerState producer;
@@ -634,6 +651,7 @@ bool StreamAhead(const std::string &in_path, const std::string &from, const std:
   ConsumerState consumer;
   consumer.queue = &queue;
   consumer.progress = progress;
+  consumer.written.hint = &written;
   if (ahead) {
     consumer.ahead = &producer;
     consumer.rows = 1;
@@ -675,7 +693,8 @@ bool StreamAhead(const std::string &in_path, const std::string &from, const std:
 }
 
 StreamOutcome StreamTwoPass(const std::string &in_path, const std::string &from, const std::string &writer_name,
-                            const std::string &to, Progress *progress, const ConvertPolicy &policy) {
+                            const std::string &to, Progress *progress, const ConvertPolicy &policy,
+                            const WrittenHint &written) {
   StreamOutcome outcome;
   // The second import starts at once on its own thread and fills the
   // queue while the first pass learns the size; it does not know the size
@@ -731,6 +750,7 @@ StreamOutcome StreamTwoPass(const std::string &in_path, const std::string &from,
   ConsumerState consumer;
   consumer.queue = &queue;
   consumer.progress = progress;
+  consumer.written.hint = &written;
   g_consumer = &consumer;
   TSYSCLEARERRORCODE();
   TFILECLOSE(out);  // runs the export
@@ -766,11 +786,12 @@ StreamOutcome StreamTwoPass(const std::string &in_path, const std::string &from,
 }  // namespace
 
 StreamOutcome StreamConvert(const std::string &in_path, const std::string &from, const std::string &writer_name,
-                            const std::string &to, Progress *progress, const ConvertPolicy &policy) {
+                            const std::string &to, Progress *progress, const ConvertPolicy &policy,
+                            const WrittenHint &written) {
   StreamOutcome outcome;
-  if (StreamAhead(in_path, from, writer_name, to, progress, policy, &outcome)) return outcome;
+  if (StreamAhead(in_path, from, writer_name, to, progress, policy, written, &outcome)) return outcome;
   if (progress) progress->Restart();
-  return StreamTwoPass(in_path, from, writer_name, to, progress, policy);
+  return StreamTwoPass(in_path, from, writer_name, to, progress, policy, written);
 }
 
 namespace {
@@ -783,6 +804,7 @@ struct DataSetPull {
   Cell next;
   bool have = false, ended = false, failed = false;
   Progress *progress = nullptr;
+  WrittenCount written;
 };
 DataSetPull *g_pull = nullptr;
 
@@ -806,6 +828,7 @@ int16_t PullCallback(int16_t event, intptr_t param) {
       p->adapter.Apply(&p->next);
       p->have = true;
       if (p->progress) p->progress->Tick();
+      p->written.Took();
     }
     const Cell &c = p->next;
     if (c.row < row || (c.row == row && c.col < col)) {
@@ -823,7 +846,7 @@ int16_t PullCallback(int16_t event, intptr_t param) {
 }  // namespace
 
 StreamOutcome StreamDataSet(DataSetSheet *sheet, const std::string &writer_name, const std::string &to,
-                            Progress *progress, const ConvertPolicy &policy) {
+                            Progress *progress, const ConvertPolicy &policy, const WrittenHint &written) {
   StreamOutcome outcome;
   Cell c;
   int r;
@@ -861,6 +884,7 @@ StreamOutcome StreamDataSet(DataSetSheet *sheet, const std::string &writer_name,
   pull.adapter.texts = &texts;
   pull.adapter.exact_numbers = policy.exact_numbers;
   pull.progress = progress;
+  pull.written.hint = &written;
   g_pull = &pull;
   TSYSCLEARERRORCODE();
   TFILECLOSE(out);  // runs the export

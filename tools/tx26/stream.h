@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "tools/tx26/cells.h"
@@ -44,15 +45,22 @@ struct StreamOutcome {
   TextCounts counts;  // of the texts transcoded
 };
 
+// Called by the export's side every kWrittenCells cells (when given): the
+// target's bytes so far may be sent on to the disk, so that the flush
+// before the rename has less left to wait for.
+using WrittenHint = std::function<void()>;
+constexpr uint32_t kWrittenCells = 32768;
+
 // Streams the source (read as from) into the file writer_name as to.
 StreamOutcome StreamConvert(const std::string &in_path, const std::string &from, const std::string &writer_name,
-                            const std::string &to, Progress *progress, const ConvertPolicy &policy);
+                            const std::string &to, Progress *progress, const ConvertPolicy &policy,
+                            const WrittenHint &written = {});
 
 class DataSetSheet;
 // Streams an open data set (at its first row) into the file writer_name
 // as to: a first read counts its rows, the export then reads it again,
 // cell by cell as each place is asked for. The rows of any count go.
 StreamOutcome StreamDataSet(DataSetSheet *sheet, const std::string &writer_name, const std::string &to,
-                            Progress *progress, const ConvertPolicy &policy);
+                            Progress *progress, const ConvertPolicy &policy, const WrittenHint &written = {});
 
 }  // namespace tx26
