@@ -29,6 +29,11 @@ enum : size_t {
 // passes through the cursor on every store and fetch of a callback.
 void CopyCell(CELLREC *to, const CELLREC *from) {
   std::memcpy(to, from, offsetof(CELLREC, szText));
+  // Most cells are numbers, whose text is empty: no call for it.
+  if (from->szText[0] == '\0') {
+    to->szText[0] = '\0';
+    return;
+  }
   const size_t n = strnlen(from->szText, TX_CELL_TEXT);
   std::memcpy(to->szText, from->szText, n < TX_CELL_TEXT ? n + 1 : n);
 }

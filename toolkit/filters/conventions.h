@@ -116,7 +116,7 @@ inline int16_t FilterAbortResult(const FILECTX *ctx) { return (ctx->dwFlags & TX
 // in use (what lies after the text's NUL is never read; a record is
 // cleared for every cell of an import or export).
 inline void FilterClearCell(CELLREC *cell, int32_t row = 0, int16_t col = 0) {
-  std::memset(cell->szText, 0, strnlen(cell->szText, TX_CELL_TEXT));
+  if (cell->szText[0]) std::memset(cell->szText, 0, strnlen(cell->szText, TX_CELL_TEXT));
   std::memset(cell, 0, offsetof(CELLREC, szText));
   cell->lRow = row;
   cell->iCol = col;
