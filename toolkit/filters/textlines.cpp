@@ -57,6 +57,7 @@ bool TextLineReader::fill() {
   return true;
 }
 
+#if !defined(__SSE2__)
 namespace {
 // The bytes of the 8 at p that are b, each as a bit (byte i: bit i).
 inline uint64_t ByteBits(uint64_t v, uint8_t b) {
@@ -68,6 +69,7 @@ inline uint64_t ByteBits(uint64_t v, uint8_t b) {
   return ((zero >> 7) * 0x0102040810204080u) >> 56;
 }
 }  // namespace
+#endif
 
 void TextLineReader::mark_ends() {
   const char cr = cr_ends_ ? '\r' : '\n';
