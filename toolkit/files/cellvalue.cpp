@@ -212,6 +212,15 @@ void IntegerText(int16_t value, char *work, size_t size) {
 // "%0*d" of value, without the printf machinery (every date cell of an
 // export comes here): at least width characters, zeros after the sign.
 void PadInt(TextOut &out, int value, int width) {
+  // The common case in one piece: no sign and at most four digits.
+  if (value >= 0 && value < 10000 && width <= 4) {
+    char d[4];
+    int n = value < 10 ? 1 : value < 100 ? 2 : value < 1000 ? 3 : 4;
+    if (n < width) n = width;
+    for (int i = n - 1, v = value; i >= 0; --i, v /= 10) d[i] = char('0' + v % 10);
+    out.Put(d, size_t(n));
+    return;
+  }
   char digits[16];
   const auto r = std::to_chars(digits, digits + sizeof digits, value);
   const char *d = digits;

@@ -208,6 +208,8 @@ TEST_F(CellValues, TextForms) {
       {CELL_DOUBLE, 2451544.75, 0x80, 0, "01/01"},
       {CELL_DOUBLE, 2451544.75, 0x1C0, 0, "01/01/2000"},  // the full form wins
       {CELL_DOUBLE, 2451544.75, 0x180, 0, "01/01"},
+      {CELL_DOUBLE, 1722951.0, 0x40, 0, "03/09/0005"},   // zeros before a short year (Julian)
+      {CELL_DOUBLE, 6104303.0, 0x40, 0, "11/30/12000"},  // and none cut from a long one
       {CELL_DOUBLE, 1234567.891, 0x10, 2, "1,234,567.89"},
       {CELL_DOUBLE, 1234567.891, 0x4, 2, "$1,234,567.89"},
       {CELL_DOUBLE, 0.125, 0x8, 1, "12.5%"},
