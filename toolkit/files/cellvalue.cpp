@@ -202,11 +202,12 @@ int16_t NumFormatCurrency(const double *value, uint16_t decimals, char *buffer, 
 namespace {
 
 // "%d" of a short, without the printf machinery.
-void IntegerText(int16_t value, char *work, size_t size) {
+size_t IntegerText(int16_t value, char *work, size_t size) {
   char digits[8];
   const auto r = std::to_chars(digits, digits + sizeof digits, int(value));
   TextOut out(work, size);
   out.Put(digits, size_t(r.ptr - digits));
+  return out.len;
 }
 
 // "%0*d" of value, without the printf machinery (every date cell of an
@@ -233,7 +234,7 @@ void PadInt(TextOut &out, int value, int width) {
   out.Put(d, size_t(r.ptr - d));
 }
 
-void DateTimeText(const CELLREC *cell, char *work, size_t size) {
+size_t DateTimeText(const CELLREC *cell, char *work, size_t size) {
   const uint32_t flags = cell->dwFlags;
   TextOut out(work, size);
   if (CellIsDate(flags)) {
@@ -267,6 +268,7 @@ void DateTimeText(const CELLREC *cell, char *work, size_t size) {
       PadInt(out, seconds, 2);
     }
   }
+  return out.len;
 }
 
 // "%.*f" of x with d decimals from the scaled value rounded to a whole
@@ -300,7 +302,7 @@ size_t FastFixed(double x, int d, char *buf) {
   return len;
 }
 
-void NumberText(const CELLREC *cell, char *work, size_t size) {
+size_t NumberText(const CELLREC *cell, char *work, size_t size) {
   const uint32_t flags = cell->dwFlags;
   double x = cell->dValue;
   const char *suffix = "";
@@ -311,9 +313,13 @@ void NumberText(const CELLREC *cell, char *work, size_t size) {
   const int d = ClampDecimals(cell->iDecimals);
   if (flags & CELLF_CURRENCY) {
     NumFormatCurrency(&x, uint16_t(d), work, size);
-  } else if (flags & CELLF_THOUSANDS) {
+    return std::strlen(work);
+  }
+  if (flags & CELLF_THOUSANDS) {
     NumFormatGrouped(&x, uint16_t(d), work, size);
-  } else {
+    return std::strlen(work);
+  }
+  {
     // The digits of "%.*f" or "%.*E", without the printf machinery (the
     // export's commonest texts); printf itself where the two could differ
     // (no digits: NaN and infinity are upper case in the "E" form).
@@ -324,14 +330,14 @@ void NumberText(const CELLREC *cell, char *work, size_t size) {
         TextOut out(work, size);
         out.Put(digits, n);
         out.Put(suffix);
-        return;
+        return out.len;
       }
     }
     const auto r = std::to_chars(digits, digits + sizeof digits - 2, x,
                                  sci ? std::chars_format::scientific : std::chars_format::fixed, d);
     if (r.ec != std::errc() || !std::isfinite(x)) {
       StrFormat(work, size, sci ? "%.*E%s" : "%.*f%s", d, x, suffix);
-      return;
+      return std::strlen(work);
     }
     if (sci)
       for (char *p = digits; p < r.ptr; ++p)
@@ -339,38 +345,44 @@ void NumberText(const CELLREC *cell, char *work, size_t size) {
     TextOut out(work, size);
     out.Put(digits, size_t(r.ptr - digits));
     out.Put(suffix);
+    return out.len;
   }
 }
 
-void CellText(const CELLREC *cell, char *work, size_t size) {
+// The cell's text form into work (size bytes); returns its length.
+size_t CellText(const CELLREC *cell, char *work, size_t size) {
   const uint32_t flags = cell->dwFlags;
   work[0] = '\0';
   switch (cell->iType) {
     case CELL_SHORT: {
       const double x = cell->iValue;
-      if (flags & CELLF_BOOL)
-        TextOut(work, size).Put(cell->iValue != 0 ? "TRUE" : "FALSE");
-      else if (flags & CELLF_CURRENCY)
+      if (flags & CELLF_BOOL) {
+        TextOut out(work, size);
+        out.Put(cell->iValue != 0 ? "TRUE" : "FALSE");
+        return out.len;
+      }
+      if (flags & CELLF_CURRENCY) {
         NumFormatCurrency(&x, 0, work, size);
-      else if (flags & CELLF_THOUSANDS)
+        return std::strlen(work);
+      }
+      if (flags & CELLF_THOUSANDS) {
         NumFormatGrouped(&x, 0, work, size);
-      else
-        IntegerText(cell->iValue, work, size);
-      break;
+        return std::strlen(work);
+      }
+      return IntegerText(cell->iValue, work, size);
     }
     case CELL_DOUBLE:
-      if (flags & CELLF_BOOL)
-        TextOut(work, size).Put(std::trunc(cell->dValue) == 1.0 ? "TRUE" : "FALSE");
-      else if (CellIsDateTime(flags))
-        DateTimeText(cell, work, size);
-      else
-        NumberText(cell, work, size);
-      break;
+      if (flags & CELLF_BOOL) {
+        TextOut out(work, size);
+        out.Put(std::trunc(cell->dValue) == 1.0 ? "TRUE" : "FALSE");
+        return out.len;
+      }
+      if (CellIsDateTime(flags)) return DateTimeText(cell, work, size);
+      return NumberText(cell, work, size);
     case CELL_TEXT:
-      W_STRMEMCPY(work, cell->szText, uint16_t(size < TX_CELL_TEXT ? size : TX_CELL_TEXT));
-      break;
+      return size_t(W_STRMEMCPY(work, cell->szText, uint16_t(size < TX_CELL_TEXT ? size : TX_CELL_TEXT)) - 1);
     default:
-      break;
+      return 0;
   }
 }
 
@@ -384,14 +396,10 @@ size_t CellFormatText(const CELLREC *cell, char *buffer, size_t size) {
     const size_t room = size < kTextFormSize ? size : kTextFormSize;
     return size_t(W_STRMEMCPY(buffer, cell->szText, uint16_t(room < TX_CELL_TEXT ? room : TX_CELL_TEXT)) - 1);
   }
-  if (size >= kTextFormSize) {
-    CellText(cell, buffer, kTextFormSize);
-  } else {
-    char work[kTextFormSize];
-    CellText(cell, work, kTextFormSize);
-    W_STRMEMCPY(buffer, work, uint16_t(size));
-  }
-  return std::strlen(buffer);
+  if (size >= kTextFormSize) return CellText(cell, buffer, kTextFormSize);
+  char work[kTextFormSize];
+  CellText(cell, work, kTextFormSize);
+  return size_t(W_STRMEMCPY(buffer, work, uint16_t(size)) - 1);
 }
 
 int16_t CellGetAsString(const CELLREC *cell, char *buffer, uint16_t size) {
