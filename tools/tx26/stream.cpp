@@ -170,7 +170,7 @@ class CellQueue {
 
   // Producer: room for the next cell with a text of any length; null when
   // the export has stopped taking cells (nothing more will be read from
-  // the queue). Push() puts it once filled in.
+  // the queue). Push(size) counts it in once its size bytes are written.
   QueuedCell *Room() {
     if (fill_->used + sizeof(QueuedCell) + TX_CELL_TEXT + 8 > kChunkBytes && !Publish()) return nullptr;
     return reinterpret_cast<QueuedCell *>(fill_->bytes + fill_->used);
