@@ -284,9 +284,9 @@ class CellQueue {
 
 // ---- the import thread -----------------------------------------------------
 
-// What the second import tells the export's side ahead of the queue's
-// end: the column count to export with (guessed once the first row is
-// whole), or that the import ended.
+// What the import tells the export's side ahead of the queue's end: the
+// column count to export with (guessed once the first row is whole), or
+// that the import ended.
 struct Rendezvous {
   std::mutex m;
   std::condition_variable cv;
@@ -579,18 +579,83 @@ void KeepOffThisProcessor(std::thread &thread) {
   pthread_setaffinity_np(thread.native_handle(), sizeof cpus, &cpus);
 }
 
-// Ends the second import when the conversion ends early: the queue stops
-// taking cells, so a waiting import aborts; then the thread is joined.
-struct ImportJoin {
-  CellQueue &queue;
-  std::thread &thread;
-  ~ImportJoin() {
-    if (thread.joinable()) {
-      queue.Close();
-      thread.join();
-    }
+// An import on a thread of its own (its own client) filling a queue: made
+// running; at the end, or when the conversion ends early, the queue stops
+// taking cells (a waiting import aborts) and the thread is joined.
+struct QueuedImport {
+  CellQueue queue{kQueueChunks};
+  ProducerState producer;
+  TextCounts counts;
+  std::thread thread;
+
+  QueuedImport(const std::string &path, const std::string &format, const ConvertPolicy &policy,
+               Rendezvous *ahead) {
+    producer.queue = &queue;
+    producer.exact = policy.exact_numbers;
+    producer.ahead = ahead;
+    thread = std::thread(ImportThread, path, format, std::cref(policy), &producer, &counts);
+    KeepOffThisProcessor(thread);
+  }
+  ~QueuedImport() { Join(); }
+  void Join() {
+    if (!thread.joinable()) return;
+    queue.Close();
+    thread.join();
   }
 };
+
+// Opens the target for the export and gives it its attributes (set_up):
+// null, with the outcome, when that fails.
+template <class SetUp>
+FILECTX *OpenTarget(const std::string &writer_name, const std::string &to, SetUp &&set_up, StreamOutcome *outcome) {
+  TSYSCLEARERRORCODE();
+  FILECTX *out = nullptr;
+  if (!TFILEOPENWRITEEX(&out, writer_name.c_str(), to.c_str(), TXF_NOSTORE | TXF_ANYSIZE, FetchCallback)) {
+    outcome->result = StreamResult::WriteFailed;
+    outcome->write_error = ErrorCode();
+    return nullptr;
+  }
+  TSYSCLEARERRORCODE();
+  set_up(out);
+  if (const int16_t code = ErrorCode()) {
+    TFILEABORTPROCESS(out, 1, TXA_SILENT);
+    TFILECLOSE(out);
+    outcome->result = StreamResult::WriteFailed;
+    outcome->write_error = code;
+    return nullptr;
+  }
+  return out;
+}
+
+// How the export of the queued cells ended.
+struct ExportEnd {
+  int16_t write_error = 0;
+  // Cells passed over without being given, left after the export, or never
+  // taken: the source is not the one the export's size came from.
+  bool changed = false;
+};
+
+// Runs the export of out (closing it) with the import's cells, then ends
+// the import.
+ExportEnd RunExport(FILECTX *out, ConsumerState *consumer, QueuedImport *import, Progress *progress) {
+  ExportEnd end;
+  g_consumer = consumer;
+  TSYSCLEARERRORCODE();
+  TFILECLOSE(out);  // runs the export
+  end.write_error = ErrorCode();
+  g_consumer = nullptr;
+  import->Join();
+  if (progress) progress->Done();
+  // Past the last cell given, the queue ends: a cell left lies beyond the
+  // size the export had.
+  const QueuedCell *rest = import->queue.Peek();
+  if (rest && rest == consumer->given) {
+    import->queue.Pop();
+    rest = import->queue.Peek();
+  }
+  end.changed = consumer->changed || rest != nullptr || import->producer.left_over;
+  return end;
+}
 
 namespace {
 
@@ -601,94 +666,60 @@ namespace {
 bool StreamAhead(const std::string &in_path, const std::string &from, const std::string &writer_name,
                  const std::string &to, Progress *progress, const ConvertPolicy &policy, const WrittenHint &written,
                  StreamOutcome *outcome) {
-  CellQueue queue(kQueueChunks);
   Rendezvous rendezvous;
-  ProducerState producer;
-  producer.queue = &queue;
-  producer.exact = policy.exact_numbers;
-  producer.ahead = &rendezvous;
-  TextCounts counts;
-  std::thread importer(ImportThread, in_path, from, std::cref(policy), &producer, &counts);
-  KeepOffThisProcessor(importer);
-  ImportJoin join{queue, importer};
+  QueuedImport import(in_path, from, policy, &rendezvous);
+  const ProducerState &producer = import.producer;
   const bool ahead = rendezvous.WaitForGuess();
-  auto join_import = [&] {
-    queue.Close();
-    importer.join();
-  };
   if (!ahead) {
     // The import ended first: its size and attributes are known.
     if (producer.mismatch) return false;
     if (producer.out_of_order || producer.read_failed) {
-      join_import();
+      import.Join();
       outcome->result = producer.out_of_order ? StreamResult::OutOfOrder : StreamResult::ReadFailed;
       outcome->read_error = producer.read_error;
       return true;
     }
   }
 
-  TSYSCLEARERRORCODE();
-  FILECTX *out = nullptr;
-  if (!TFILEOPENWRITEEX(&out, writer_name.c_str(), to.c_str(), TXF_NOSTORE | TXF_ANYSIZE, FetchCallback)) {
-    outcome->result = StreamResult::WriteFailed;
-    outcome->write_error = ErrorCode();
-    return true;
-  }
   Transcoder names(policy.from_encoding, policy.to_encoding);
-  TSYSCLEARERRORCODE();
-  if (ahead)
-    TFILESETACTIVESIZE(out, 1, rendezvous.cols, 1);
-  else
-    WriteFileAttributes(producer.final, out, &names);
-  if (const int16_t code = ErrorCode()) {
-    TFILEABORTPROCESS(out, 1, TXA_SILENT);
-    TFILECLOSE(out);
-    outcome->result = StreamResult::WriteFailed;
-    outcome->write_error = code;
-    return true;
-  }
+  FILECTX *out = OpenTarget(
+      writer_name, to,
+      [&](FILECTX *target) {
+        if (ahead)
+          TFILESETACTIVESIZE(target, 1, rendezvous.cols, 1);
+        else
+          WriteFileAttributes(producer.final, target, &names);
+      },
+      outcome);
+  if (!out) return true;
 
   ConsumerState consumer;
-  consumer.queue = &queue;
+  consumer.queue = &import.queue;
   consumer.progress = progress;
   consumer.written.hint = &written;
   if (ahead) {
-    consumer.ahead = &producer;
+    consumer.ahead = &import.producer;
     consumer.rows = 1;
     consumer.cols = rendezvous.cols;
   }
-  g_consumer = &consumer;
-  TSYSCLEARERRORCODE();
-  TFILECLOSE(out);  // runs the export
-  const int16_t write_error = ErrorCode();
-  g_consumer = nullptr;
-  join_import();
-  if (progress) progress->Done();
-  // Past the last cell given, the queue ends: a cell left lies beyond the
-  // size the export had.
-  const QueuedCell *rest = queue.Peek();
-  if (rest && rest == consumer.given) {
-    queue.Pop();
-    rest = queue.Peek();
-  }
+  const ExportEnd end = RunExport(out, &consumer, &import, progress);
   if (producer.mismatch || consumer.size_differs) return false;
   // The column names are not exported (separated text has none), but
   // their transcoding is counted as in the two passes.
   if (ahead && producer.have_final) WriteFileAttributes(producer.final, nullptr, &names);
-  const bool changed = consumer.changed || rest != nullptr || producer.left_over;
   if (producer.out_of_order) {
     outcome->result = StreamResult::OutOfOrder;
   } else if (producer.read_failed && !producer.left_over) {
     outcome->result = StreamResult::ReadFailed;
     outcome->read_error = producer.read_error;
-  } else if (write_error) {
+  } else if (end.write_error) {
     outcome->result = StreamResult::WriteFailed;
-    outcome->write_error = write_error;
-  } else if (changed) {
+    outcome->write_error = end.write_error;
+  } else if (end.changed) {
     outcome->result = StreamResult::OutOfOrder;
   }
-  outcome->counts.replaced = counts.replaced + names.replaced();
-  outcome->counts.cut = counts.cut + names.cut();
+  outcome->counts.replaced = import.counts.replaced + names.replaced();
+  outcome->counts.cut = import.counts.cut + names.cut();
   return true;
 }
 
@@ -699,14 +730,7 @@ StreamOutcome StreamTwoPass(const std::string &in_path, const std::string &from,
   // The second import starts at once on its own thread and fills the
   // queue while the first pass learns the size; it does not know the size
   // yet, so the export's side checks that every cell lies inside it.
-  CellQueue queue(kQueueChunks);
-  ProducerState producer;
-  producer.queue = &queue;
-  producer.exact = policy.exact_numbers;
-  TextCounts counts;
-  std::thread importer(ImportThread, in_path, from, std::cref(policy), &producer, &counts);
-  KeepOffThisProcessor(importer);
-  ImportJoin join{queue, importer};
+  QueuedImport import(in_path, from, policy, nullptr);
 
   // The first pass: the size, and whether the cells come in order.
   CountState count;
@@ -724,62 +748,34 @@ StreamOutcome StreamTwoPass(const std::string &in_path, const std::string &from,
     outcome.read_error = ErrorCode();
     return outcome;
   }
-
-  TSYSCLEARERRORCODE();
-  FILECTX *out = nullptr;
-  if (!TFILEOPENWRITEEX(&out, writer_name.c_str(), to.c_str(), TXF_NOSTORE | TXF_ANYSIZE, FetchCallback)) {
-    TFILECLOSE(in);
-    outcome.result = StreamResult::WriteFailed;
-    outcome.write_error = ErrorCode();
-    return outcome;
-  }
-  TSYSCLEARERRORCODE();
-  Transcoder names(policy.from_encoding, policy.to_encoding);
-  CopyFileAttributes(in, out, &names);
+  const FileAttributes attributes = ReadFileAttributes(in);
   TFILECLOSE(in);
-  if (const int16_t code = ErrorCode()) {
-    TFILEABORTPROCESS(out, 1, TXA_SILENT);
-    TFILECLOSE(out);
-    outcome.result = StreamResult::WriteFailed;
-    outcome.write_error = code;
-    return outcome;
-  }
+
+  Transcoder names(policy.from_encoding, policy.to_encoding);
+  FILECTX *out = OpenTarget(
+      writer_name, to, [&](FILECTX *target) { WriteFileAttributes(attributes, target, &names); }, &outcome);
+  if (!out) return outcome;
 
   // The export, taking the second import's cells from the queue.
   if (progress) progress->Restart();
   ConsumerState consumer;
-  consumer.queue = &queue;
+  consumer.queue = &import.queue;
   consumer.progress = progress;
   consumer.written.hint = &written;
-  g_consumer = &consumer;
-  TSYSCLEARERRORCODE();
-  TFILECLOSE(out);  // runs the export
-  const int16_t write_error = ErrorCode();
-  g_consumer = nullptr;
-  queue.Close();
-  importer.join();
-  if (progress) progress->Done();
-  // Past the last cell given, the queue ends: a cell left lies beyond the
-  // size the first pass saw.
-  const QueuedCell *rest = queue.Peek();
-  if (rest && rest == consumer.given) {
-    queue.Pop();
-    rest = queue.Peek();
-  }
-  const bool changed = consumer.changed || rest != nullptr || producer.left_over;
-
-  if (producer.out_of_order || (changed && !write_error)) {
+  const ExportEnd end = RunExport(out, &consumer, &import, progress);
+  const ProducerState &producer = import.producer;
+  if (producer.out_of_order || (end.changed && !end.write_error)) {
     // A source that changed between the passes ends here too.
     outcome.result = StreamResult::OutOfOrder;
-  } else if (write_error) {
+  } else if (end.write_error) {
     outcome.result = StreamResult::WriteFailed;
-    outcome.write_error = write_error;
+    outcome.write_error = end.write_error;
   } else if (producer.read_failed) {
     outcome.result = StreamResult::ReadFailed;
     outcome.read_error = producer.read_error;
   }
-  outcome.counts.replaced = counts.replaced + names.replaced();
-  outcome.counts.cut = counts.cut + names.cut();
+  outcome.counts.replaced = import.counts.replaced + names.replaced();
+  outcome.counts.cut = import.counts.cut + names.cut();
   return outcome;
 }
 
