@@ -45,6 +45,18 @@ int MsgBoxFormat(const char *fmt, ...) {
 namespace {
 bool is_c_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+// The value of a plain decimal whose digits (count of them, decimals after
+// the point; the first 19 gathered) are known, when it is exact to work
+// out: at most 19 digits, gathered at most 2^53, at most 22 decimals; both
+// numbers of the division are then exact doubles, and the one division
+// rounds to the nearest double.
+bool PlainValue(uint64_t gathered, int count, int decimals, bool negative, double *value) {
+  if (count == 0 || count > 19 || decimals >= int(std::size(kPowersOfTen)) || gathered > (uint64_t(1) << 53))
+    return false;
+  const double v = double(gathered) / kPowersOfTen[decimals];
+  *value = negative ? -v : v;
+  return true;
+}
 }  // namespace
 
 bool ScanPlainDecimal(const char *p, const char *end, double *value) {
@@ -57,12 +69,8 @@ bool ScanPlainDecimal(const char *p, const char *end, double *value) {
   if (p < end && *p == '.')
     for (++p; p < end && is_digit(*p) && count < 20; ++p, ++count, ++decimals)
       digits = digits * 10 + uint64_t(*p - '0');
-  if (count == 0 || count > 19 || decimals >= int(std::size(kPowersOfTen)) || digits > (uint64_t(1) << 53))
-    return false;
   if (p < end && (*p == 'e' || *p == 'E')) return false;
-  const double v = double(digits) / kPowersOfTen[decimals];
-  *value = negative ? -v : v;
-  return true;
+  return PlainValue(digits, count, decimals, negative, value);
 }
 
 const char *ScanDecimal(const char *str, double *value) {
@@ -97,11 +105,7 @@ const char *ScanDecimal(const char *str, double *value) {
   // ScanPlainDecimal reads them; from_chars rounds correctly and needs no
   // locale; it takes no '+', and leaves out-of-range values (overflow,
   // underflow) to strtod, which gives HUGE_VAL, a denormal or 0 as C does.
-  if (!exponent && digits <= 19 && decimals < int(std::size(kPowersOfTen)) && gathered <= (uint64_t(1) << 53)) {
-    const double v = double(gathered) / kPowersOfTen[decimals];
-    *value = negative ? -v : v;
-    return p;
-  }
+  if (!exponent && PlainValue(gathered, digits, decimals, negative, value)) return p;
   const char *first = *start == '+' ? start + 1 : start;
   const auto made = std::from_chars(first, p, *value, std::chars_format::general);
   if (made.ec == std::errc() && made.ptr == p) return p;
