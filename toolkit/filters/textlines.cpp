@@ -105,17 +105,6 @@ void TextLineReader::mark_ends() {
   }
 }
 
-size_t TextLineReader::next_end() const {
-  const size_t words = (len_ + 63) / 64;
-  size_t w = pos_ / 64;
-  uint64_t bits = ends_[w] & (~uint64_t(0) << (pos_ % 64));
-  while (!bits) {
-    if (++w >= words) return len_;
-    bits = ends_[w];
-  }
-  return w * 64 + size_t(std::countr_zero(bits));
-}
-
 bool TextLineReader::next_line() {
   const char *p;
   size_t n;
@@ -192,26 +181,6 @@ bool TextLineReader::more_pieces(const char **data, size_t *len) {
 // The same ends as next_piece finds, in one step: the end (LF, NUL, or a
 // CR when it ends lines) must lie in the buffer, and with a CR the byte
 // after it too.
-bool TextLineReader::whole_line(const char **data, size_t *len) {
-  const char *p = buf_ + pos_;
-  const size_t avail = len_ - pos_;
-  const size_t end = next_end();
-  if (end == len_) return false;
-  size_t n = end - pos_;
-  size_t stop = n + 1;  // the line and its end
-  if (p[n] == '\r') {
-    // A LF right after the CR belongs to the same end; that byte must be here.
-    if (n + 1 == avail) return false;
-    if (p[n + 1] == '\n') ++stop;
-  } else if (p[n] == '\n' && n > 0 && p[n - 1] == '\r') {
-    --n;
-  }
-  *data = p;
-  *len = n;
-  pos_ += stop;
-  return true;
-}
-
 bool TextLineReader::next_line_in_pieces(const char **data, size_t *len) {
   if (!next_line()) return false;
   if (!next_piece(data, len)) {

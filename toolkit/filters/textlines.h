@@ -13,6 +13,7 @@
 // of the lines.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -63,6 +64,18 @@ class TextLineReader {
     if (!in_line_ && pos_ < len_ && whole_line(data, &n)) return int64_t(n);
     return read_line_in_pieces(data, buf, size);
   }
+  // The next two lines, when both lie whole in the buffer (the reader is
+  // between lines): handed out and ended, as two calls of next_line(data,
+  // len) would, both valid until the next call on the reader. False, with
+  // nothing read, otherwise.
+  bool whole_lines(const char **data1, size_t *len1, const char **data2, size_t *len2) {
+    if (in_line_ || pos_ >= len_) return false;
+    const size_t at = pos_;
+    if (!whole_line(data1, len1)) return false;
+    if (pos_ < len_ && whole_line(data2, len2)) return true;
+    pos_ = at;
+    return false;
+  }
 
  private:
   // next_piece within the line.
@@ -104,6 +117,38 @@ class TextLineReader {
   bool failed_ = false;
   const bool cr_ends_;
 };
+
+// Most lines are read by these two, so they are seen where they are called.
+inline size_t TextLineReader::next_end() const {
+  const size_t words = (len_ + 63) / 64;
+  size_t w = pos_ / 64;
+  uint64_t bits = ends_[w] & (~uint64_t(0) << (pos_ % 64));
+  while (!bits) {
+    if (++w >= words) return len_;
+    bits = ends_[w];
+  }
+  return w * 64 + size_t(std::countr_zero(bits));
+}
+
+inline bool TextLineReader::whole_line(const char **data, size_t *len) {
+  const char *p = buf_ + pos_;
+  const size_t avail = len_ - pos_;
+  const size_t end = next_end();
+  if (end == len_) return false;
+  size_t n = end - pos_;
+  size_t stop = n + 1;  // the line and its end
+  if (p[n] == '\r') {
+    // A LF right after the CR belongs to the same end; that byte must be here.
+    if (n + 1 == avail) return false;
+    if (p[n + 1] == '\n') ++stop;
+  } else if (p[n] == '\n' && n > 0 && p[n - 1] == '\r') {
+    --n;
+  }
+  *data = p;
+  *len = n;
+  pos_ += stop;
+  return true;
+}
 
 // The result of an import that read its lines from in: a failed read is
 // not the end of the file, so it fails the import (TX26_ERR_DATA_CORRUPT).

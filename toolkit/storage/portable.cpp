@@ -73,6 +73,28 @@ bool ScanPlainDecimal(const char *p, const char *end, double *value) {
   return PlainValue(digits, count, decimals, negative, value);
 }
 
+bool ScanBareDecimal(const char *p, size_t n, double *value, size_t *point) {
+  const bool negative = n > 0 && p[0] == '-';
+  size_t at = n;
+  uint64_t digits = 0;  // past 19 digits PlainValue refuses it, so a wrap does no harm
+  int count = 0;
+  for (size_t i = negative; i < n; ++i) {
+    const unsigned d = unsigned(static_cast<unsigned char>(p[i])) - '0';
+    if (d < 10) {
+      digits = digits * 10 + d;
+      ++count;
+    } else if (p[i] == '.' && at == n) {
+      at = i;
+    } else {
+      return false;
+    }
+  }
+  const int decimals = at == n ? 0 : int(n - at - 1);
+  if (!PlainValue(digits, count, decimals, negative, value)) return false;
+  *point = at;
+  return true;
+}
+
 const char *ScanDecimal(const char *str, double *value) {
   const char *p = str;
   while (is_c_blank(*p)) ++p;

@@ -32,3 +32,9 @@ inline constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e
 // one division rounds to the nearest double, as ScanDecimal does. Stores
 // that value and gives true; false (nothing stored) for anything else.
 bool ScanPlainDecimal(const char *p, const char *end, double *value);
+// The n bytes at p when they are nothing but a plain decimal (a '-' or
+// none, then at least one digit in all, with one point among them or none)
+// whose value ScanPlainDecimal's fast path gives: that value into *value,
+// the index of the point (n when there is none) into *point, and true.
+// False (nothing stored) for any other text, to be read the usual way.
+bool ScanBareDecimal(const char *p, size_t n, double *value, size_t *point);

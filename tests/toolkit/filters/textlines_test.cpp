@@ -75,6 +75,30 @@ class TextLines : public ::testing::Test {
     BFILECLOSE(b);
     return out;
   }
+  // The lines with two at a time taken by whole_lines where it can, the
+  // others begun by next_line(data, len).
+  std::vector<std::string> Pairs(const std::string &content, TextLineReader::LineEnds ends) {
+    BFILE *b = Open(content);
+    std::vector<std::string> out;
+    {
+      TextLineReader r(b, ends);
+      const char *p, *q;
+      size_t n = 0, m = 0;
+      for (;;) {
+        if (r.whole_lines(&p, &n, &q, &m)) {
+          out.emplace_back(p, n);
+          out.emplace_back(q, m);
+          continue;
+        }
+        if (!r.next_line(&p, &n)) break;
+        std::string line(p, n);
+        while (r.next_piece(&p, &n)) line.append(p, n);
+        out.push_back(line);
+      }
+    }
+    BFILECLOSE(b);
+    return out;
+  }
   // The lines as read_line(data, buf, size) gives them: each cut to size - 1
   // bytes, with its full length.
   std::vector<std::pair<std::string, int64_t>> Kept(const std::string &content, size_t size,
@@ -145,6 +169,7 @@ TEST_F(TextLines, LinesBegunWholeEndAsThePiecesDo) {
       const auto ends = cr ? TextLineReader::kCrEndsLine : TextLineReader::kLfEndsLine;
       const std::vector<std::string> model = ModelLines(c, cr);
       EXPECT_EQ(Pieces(c, ends, true), model) << c.size() << " bytes, cr " << cr;
+      EXPECT_EQ(Pairs(c, ends), model) << c.size() << " bytes, cr " << cr;
       for (size_t size : {size_t(1), size_t(8), size_t(40000)})
         EXPECT_EQ(Kept(c, size, ends), ModelKept(model, size)) << c.size() << " bytes, size " << size;
     }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -67,7 +69,8 @@ TEST(Numbers, AtofReadsDecimalsOnly) {
 }
 
 // Plain decimals of every length around the fast path's limits (19
-// digits, 2^53, 22 decimals) read as the C library reads them.
+// digits, 2^53, 22 decimals) read as the C library reads them, by W_ATOF
+// and by ScanBareDecimal where it takes them.
 TEST(Numbers, AtofOfPlainDecimalsIsStrtods) {
   std::mt19937_64 rnd(20261220);
   std::vector<std::string> texts = {"9007199254740992", "9007199254740993", "-9007199254740993.0",
@@ -81,11 +84,33 @@ TEST(Numbers, AtofOfPlainDecimalsIsStrtods) {
     for (int k = 0; k < fraction || (whole == 0 && k == 0); ++k) t += char('0' + rnd() % 10);
     texts.push_back(t);
   }
+  size_t bare = 0;
   for (const std::string &t : texts) {
     double v = -99.0;
     ASSERT_EQ(W_ATOF(t.c_str(), &v), 1) << t;
     const double want = std::strtod(t.c_str(), nullptr);
     ASSERT_TRUE(v == want && std::signbit(v) == std::signbit(want)) << t;
+    size_t point = 0;
+    if (ScanBareDecimal(t.data(), t.size(), &v, &point)) {
+      ++bare;
+      ASSERT_TRUE(v == want && std::signbit(v) == std::signbit(want)) << t;
+      ASSERT_EQ(point, std::min(t.find('.'), t.size())) << t;
+    }
+  }
+  EXPECT_GT(bare, texts.size() / 4);  // the ones of at most 19 digits
+  // Only the bare form is taken: no blank, '+', exponent, second point or
+  // other byte, and at least one digit.
+  for (const char *t : {"+5", " 5", "5 ", "1e5", "", "-", ".", "-.", "1.2.3", "--1", "1,000", "5-", "0x1"}) {
+    double v = -99.0;
+    size_t point = 99;
+    EXPECT_FALSE(ScanBareDecimal(t, std::strlen(t), &v, &point)) << t;
+    EXPECT_TRUE(v == -99.0 && point == 99) << t;
+  }
+  for (const char *t : {"5.", "-.5", ".5", "007", "-0"}) {
+    double v = 0;
+    size_t point = 0;
+    EXPECT_TRUE(ScanBareDecimal(t, std::strlen(t), &v, &point)) << t;
+    EXPECT_TRUE(v == std::strtod(t, nullptr) && std::signbit(v) == (t[0] == '-')) << t;
   }
 }
 

@@ -51,9 +51,14 @@ constexpr size_t kProbeLine = 64;
 
 // The lines of one header item or data value.
 struct Lines {
-  char before[kPartSize];  // the pair line up to its first comma
-  char after[kPartSize];   // and after it
+  // The pair line up to its first comma and after it, each cut to 511
+  // characters: in before and after (NUL-terminated), or, when read
+  // together with the string line, where the line reader holds them (not
+  // NUL-terminated; valid as kept is).
+  const char *before_view, *after_view;
   size_t before_length, after_length;
+  char before[kPartSize];
+  char after[kPartSize];
   bool comma;
   size_t length;           // of the pair line
   // The topic or string line: its first kStringKeep bytes (not
@@ -112,6 +117,8 @@ bool ReadPair(TextLineReader &in, Lines *l) {
   l->after[na] = '\0';
   l->before_length = nb;
   l->after_length = na;
+  l->before_view = l->before;
+  l->after_view = l->after;
   return more;
 }
 
@@ -122,6 +129,46 @@ bool ReadText(TextLineReader &in, Lines *l) {
   l->text_length = n < 0 ? 0 : size_t(n);
   l->kept_length = l->text_length < kStringKeep ? l->text_length : kStringKeep;
   return n >= 0;
+}
+
+// A data value's pair line and string line. Most lie whole in the line
+// reader's buffer, and are taken from it without a copy.
+enum class Value { kRead, kEnd, kCorrupt };
+Value ReadValue(TextLineReader &in, Lines *l) {
+  const char *pair, *text;
+  size_t pair_length, text_length;
+  if (!in.whole_lines(&pair, &pair_length, &text, &text_length)) {
+    if (!ReadPair(in, l) || l->length == 0) return Value::kEnd;
+    if (!l->comma) return Value::kCorrupt;
+    if (!ReadText(in, l) || l->text_length == 0) return Value::kEnd;
+    return Value::kRead;
+  }
+  // The same checks in the same order as above.
+  if (pair_length == 0) return Value::kEnd;
+  const char *comma = Find(pair, pair_length, ',');
+  if (!comma) return Value::kCorrupt;
+  l->comma = true;
+  l->length = pair_length;
+  const size_t before = size_t(comma - pair), after = pair_length - before - 1;
+  l->before_view = pair;
+  l->before_length = before < kPartSize - 1 ? before : kPartSize - 1;
+  l->after_view = comma + 1;
+  l->after_length = after < kPartSize - 1 ? after : kPartSize - 1;
+  l->kept = text;
+  l->text_length = text_length;
+  l->kept_length = text_length < kStringKeep ? text_length : kStringKeep;
+  return text_length == 0 ? Value::kEnd : Value::kRead;
+}
+
+// The part of the pair line after the comma in l->after, NUL-terminated,
+// where the parsers may work on it in place.
+char *AfterText(Lines *l) {
+  if (l->after_view != l->after) {
+    std::memcpy(l->after, l->after_view, l->after_length);
+    l->after[l->after_length] = '\0';
+    l->after_view = l->after;
+  }
+  return l->after;
 }
 
 // The text line is word (upper case), letters compared case-blind as
@@ -141,11 +188,15 @@ bool TextIs(const Lines &l, std::string_view word) {
 
 // The type indicator before the comma, as W_ATOI reads it; the usual ones
 // without the call.
-int32_t TypeIndicator(const Lines &l) {
-  const char *b = l.before;
-  if (l.before_length == 1 && (b[0] == '0' || b[0] == '1')) return b[0] - '0';
-  if (l.before_length == 2 && b[0] == '-' && b[1] == '1') return -1;
-  return W_ATOI(b);
+int32_t TypeIndicator(Lines *l) {
+  const char *b = l->before_view;
+  if (l->before_length == 1 && (b[0] == '0' || b[0] == '1')) return b[0] - '0';
+  if (l->before_length == 2 && b[0] == '-' && b[1] == '1') return -1;
+  if (b != l->before) {
+    std::memcpy(l->before, b, l->before_length);
+    l->before[l->before_length] = '\0';
+  }
+  return W_ATOI(l->before);
 }
 
 // The text of a string line: a leading quote and the quote that matches
@@ -234,10 +285,15 @@ class Importer {
     for (;;) {
       if (FilterAborted(ctx_)) return FilterAbortResult(ctx_);
       clear();
-      if (!ReadPair(in, &l_) || l_.length == 0) return 0;
-      if (!l_.comma) return SysReportError(TX26_ERR_DATA_CORRUPT);
-      if (!ReadText(in, &l_) || l_.text_length == 0) return 0;
-      switch (TypeIndicator(l_)) {
+      switch (ReadValue(in, &l_)) {
+        case Value::kRead:
+          break;
+        case Value::kEnd:
+          return 0;
+        case Value::kCorrupt:
+          return SysReportError(TX26_ERR_DATA_CORRUPT);
+      }
+      switch (TypeIndicator(&l_)) {
         case -1:
           if (TextIs(l_, "BOT")) {
             ++row_;
@@ -282,9 +338,20 @@ class Importer {
   // and the look of the number text.
   void number() {
     CELLREC &c = *cell_;
-    char *n = l_.after;
-    const unsigned marks = NumberMarks(n, l_.after_length);
-    const char *point = (marks & kHasPoint) ? std::strchr(n, '.') : nullptr;
+    // Most number texts are plain decimals, whose only mark is the point
+    // and whose value is known once their syntax is.
+    double bare = 0;
+    size_t point = 0;
+    char *n = nullptr;
+    unsigned marks;
+    if (ScanBareDecimal(l_.after_view, l_.after_length, &bare, &point)) {
+      marks = point < l_.after_length ? kHasPoint : 0;
+    } else {
+      n = AfterText(&l_);
+      marks = NumberMarks(n, l_.after_length);
+      point = (marks & kHasPoint) ? size_t(std::strchr(n, '.') - n) : l_.after_length;
+    }
+    const bool has_point = marks & kHasPoint;
     c.iType = CELL_SHORT;
     c.dwFlags = CELLF_LEFT;
     if (TextIsI(l_, "TRUE") || TextIsI(l_, "FALSE")) {
@@ -315,20 +382,22 @@ class Importer {
       c.dwFlags |= CELLF_TIME_HMS;
       c.iType = CELL_DOUBLE;
     }
-    if (point) {
+    if (has_point) {
       c.dwFlags |= CELLF_FIXED;
       c.iType = CELL_DOUBLE;
     } else if (TextIsI(l_, "V")) {
       c.dwFlags |= CELLF_GENERAL;
     }
     c.iWidth = c.iType == CELL_SHORT ? 7 : c.iType == CELL_DOUBLE ? 9 : 0;
-    c.iDecimals = c.iType == CELL_DOUBLE ? int16_t(point ? n + l_.after_length - point - 1 : 2) : 0;
+    c.iDecimals = c.iType == CELL_DOUBLE ? int16_t(has_point ? l_.after_length - point - 1 : 2) : 0;
 
     // The number text is not needed after this, so the parsers may work on
     // it in place.
-    double value = 0;
+    double value = bare;
     const uint32_t f = c.dwFlags;
-    if (f & CELLF_SCIENTIFIC) {
+    if (!n) {
+      // the plain decimal's value, as W_ATOF gives it
+    } else if (f & CELLF_SCIENTIFIC) {
       NumParsePlain(&value, n);
     } else if (f & CELLF_CURRENCY) {
       NumParseCurrency(&value, n);
