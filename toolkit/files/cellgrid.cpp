@@ -1,6 +1,7 @@
 // The cell store of an open file: cells kept in the pool through the grid,
 // the cursor and its cell calls, column and row attributes.
 #include <bit>
+#include <charconv>
 #include <cstddef>
 #include <cstring>
 
@@ -41,8 +42,20 @@ void CopyCell(CELLREC *to, const CELLREC *from) {
 // The context itself, or null for a null pointer or a cell record.
 FILECTX *AsContext(FILECTX *p) { return FileIsContext(p) ? p : nullptr; }
 
-void MarkChanged(FILECTX *p) {
-  if (FileIsContext(p)) p->iCursorChanged = 1;
+// The cell a cell call works on (FileGetCell), and the context whose
+// cursor it is (null for a cell record), from one look-up.
+struct CallCell {
+  CELLREC *cell;
+  FILECTX *owner;
+  // The cursor was written: the grid takes it at the next move.
+  void changed() const {
+    if (owner) owner->iCursorChanged = 1;
+  }
+};
+CallCell CellOfCall(FILECTX *p) {
+  if (!p) return {nullptr, nullptr};
+  if (FileIsContext(p)) return {&p->cellCursor, p};
+  return {reinterpret_cast<CELLREC *>(p), nullptr};
 }
 
 // A cell place inside the grid's limits; negative rows and columns are
@@ -56,20 +69,26 @@ bool InsideLimits(const FILECTX *ctx, int32_t row, int16_t col) {
 // The cell of a value call: null after reporting TX26_ERR_ARGUMENT (no cell,
 // or a required argument missing) or TX26_ERR_TYPE_MISMATCH (the cell has
 // another type).
-CELLREC *TypedCell(FILECTX *ctx, const void *arg, int16_t type) {
-  CELLREC *c = FileGetCell(ctx);
-  if (!c || !arg) {
+CallCell TypedCell(FILECTX *ctx, const void *arg, int16_t type) {
+  const CallCell c = CellOfCall(ctx);
+  if (!c.cell || !arg) {
     SysReportError(TX26_ERR_ARGUMENT);
-    return nullptr;
+    return {nullptr, nullptr};
   }
-  if (c->iType != type) {
+  if (c.cell->iType != type) {
     SysReportError(TX26_ERR_TYPE_MISMATCH);
-    return nullptr;
+    return {nullptr, nullptr};
   }
   return c;
 }
 
-void SetDefaultColName(COLATTR &slot, int col) { StrFormat(slot.szName, sizeof slot.szName, "COL%d", col); }
+// "COL" and the number: made for every column at each open, so without a
+// formatted print.
+void SetDefaultColName(COLATTR &slot, int col) {
+  static_assert(sizeof slot.szName >= 9, "COL and five digits");
+  std::memcpy(slot.szName, "COL", 3);
+  *std::to_chars(slot.szName + 3, slot.szName + sizeof slot.szName - 1, col).ptr = '\0';
+}
 
 void SetColSlot(COLATTR &slot, int col, int16_t type, int16_t width, int16_t decimals, uint32_t flags,
                 const char *name) {
@@ -310,13 +329,14 @@ TX26_API int16_t TFILEGETCURSOR(FILECTX *ctx, int32_t *row, int16_t *col, int16_
 
 TX26_API int16_t TFILECELLSETATTRIBUTES(FILECTX *ctx, int16_t type, int16_t width, int16_t decimals,
                                         uint32_t flags) {
-  CELLREC *c = FileGetCell(ctx);
+  const CallCell at = CellOfCall(ctx);
+  CELLREC *c = at.cell;
   if (!c) return SysReportError(TX26_ERR_ARGUMENT);
   c->iType = type;
   c->iWidth = width;
   c->iDecimals = decimals;
   c->dwFlags = flags;
-  MarkChanged(ctx);
+  at.changed();
   return 1;
 }
 
@@ -332,45 +352,45 @@ TX26_API int16_t TFILECELLGETATTRIBUTES(FILECTX *ctx, int16_t *type, int16_t *wi
 }
 
 TX26_API int16_t TFILECELLSETSHORT(FILECTX *ctx, int16_t value) {
-  CELLREC *c = TypedCell(ctx, &value, CELL_SHORT);
-  if (!c) return 0;
-  c->iValue = value;
-  MarkChanged(ctx);
+  const CallCell at = TypedCell(ctx, &value, CELL_SHORT);
+  if (!at.cell) return 0;
+  at.cell->iValue = value;
+  at.changed();
   return 1;
 }
 
 TX26_API int16_t TFILECELLGETSHORT(FILECTX *ctx, int16_t *value) {
-  const CELLREC *c = TypedCell(ctx, value, CELL_SHORT);
+  const CELLREC *c = TypedCell(ctx, value, CELL_SHORT).cell;
   if (!c) return 0;
   *value = c->iValue;
   return 1;
 }
 
 TX26_API int16_t TFILECELLSETDOUBLE(FILECTX *ctx, const double *value) {
-  CELLREC *c = TypedCell(ctx, value, CELL_DOUBLE);
-  if (!c) return 0;
-  c->dValue = *value;
-  MarkChanged(ctx);
+  const CallCell at = TypedCell(ctx, value, CELL_DOUBLE);
+  if (!at.cell) return 0;
+  at.cell->dValue = *value;
+  at.changed();
   return 1;
 }
 
 TX26_API int16_t TFILECELLGETDOUBLE(FILECTX *ctx, double *value) {
-  const CELLREC *c = TypedCell(ctx, value, CELL_DOUBLE);
+  const CELLREC *c = TypedCell(ctx, value, CELL_DOUBLE).cell;
   if (!c) return 0;
   *value = c->dValue;
   return 1;
 }
 
 TX26_API int16_t TFILECELLSETALPHA(FILECTX *ctx, const char *text) {
-  CELLREC *c = TypedCell(ctx, text, CELL_TEXT);
-  if (!c) return 0;
-  CellSetText(c, text);
-  MarkChanged(ctx);
+  const CallCell at = TypedCell(ctx, text, CELL_TEXT);
+  if (!at.cell) return 0;
+  CellSetText(at.cell, text);
+  at.changed();
   return 1;
 }
 
 TX26_API int16_t TFILECELLGETALPHA(FILECTX *ctx, char *buffer, uint16_t size) {
-  const CELLREC *c = TypedCell(ctx, buffer, CELL_TEXT);
+  const CELLREC *c = TypedCell(ctx, buffer, CELL_TEXT).cell;
   return c ? CellGetText(c, buffer, size) : 0;
 }
 

@@ -75,7 +75,7 @@ extern std::atomic<uint64_t> g_generation;
 // The initial-exec model: a plain load, not a call, on every look-up.
 extern __attribute__((tls_model("initial-exec"))) thread_local constinit LastFound t_found, t_not_found;
 // The look-up in the list of open contexts, under its lock.
-bool LookUp(const void *p);
+[[gnu::cold]] bool LookUp(const void *p);
 }  // namespace filectx_detail
 
 // True when p is the context of an open file: one the toolkit opened and

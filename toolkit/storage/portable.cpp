@@ -75,22 +75,21 @@ bool ScanPlainDecimal(const char *p, const char *end, double *value) {
 
 bool ScanBareDecimal(const char *p, size_t n, double *value, size_t *point) {
   const bool negative = n > 0 && p[0] == '-';
-  size_t at = n;
-  uint64_t digits = 0;  // past 19 digits PlainValue refuses it, so a wrap does no harm
-  int count = 0;
-  for (size_t i = negative; i < n; ++i) {
-    const unsigned d = unsigned(static_cast<unsigned char>(p[i])) - '0';
-    if (d < 10) {
-      digits = digits * 10 + d;
-      ++count;
-    } else if (p[i] == '.' && at == n) {
-      at = i;
-    } else {
-      return false;
-    }
+  size_t i = negative;
+  // Past 19 digits PlainValue refuses the number, so a wrap does no harm.
+  uint64_t digits = 0;
+  unsigned d;
+  for (; i < n && (d = unsigned(static_cast<unsigned char>(p[i])) - '0') < 10; ++i) digits = digits * 10 + d;
+  size_t at = n, count = i - negative;
+  if (i < n && p[i] == '.') {
+    at = i++;
+    const size_t from = i;
+    for (; i < n && (d = unsigned(static_cast<unsigned char>(p[i])) - '0') < 10; ++i) digits = digits * 10 + d;
+    count += i - from;
   }
+  if (i != n || count > 19) return false;
   const int decimals = at == n ? 0 : int(n - at - 1);
-  if (!PlainValue(digits, count, decimals, negative, value)) return false;
+  if (!PlainValue(digits, int(count), decimals, negative, value)) return false;
   *point = at;
   return true;
 }

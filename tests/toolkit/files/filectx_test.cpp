@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "test_filter.h"
@@ -726,6 +727,12 @@ TEST_F(Files, ColumnAttributes) {
   ASSERT_EQ(TFILECOLGETATTRIBUTES(h, 3, &type, nullptr, nullptr, nullptr, name, sizeof name), 1);
   EXPECT_STREQ(name, "COL3");
   EXPECT_EQ(type, 0);
+  c = MakeCell(0, 255, CELL_SHORT, 1);
+  FileStoreCell(h, &c);
+  for (auto [col, want] : {std::pair{10, "COL10"}, std::pair{255, "COL255"}}) {
+    ASSERT_EQ(TFILECOLGETATTRIBUTES(h, int16_t(col), nullptr, nullptr, nullptr, nullptr, name, sizeof name), 1);
+    EXPECT_STREQ(name, want);
+  }
   EXPECT_EQ(TFILECOLSETATTRIBUTES(h, 4, CELL_TEXT, 12, 2, 0x1000, "a-name-longer-than-nineteen"), 1);
   int16_t w, d;
   uint32_t f;
