@@ -230,7 +230,17 @@ int16_t FileFetchCell(FILECTX *ctx, CELLREC *cell) {
     ctx->cellCursor.lRow = cell->lRow;
     ctx->cellCursor.iCol = cell->iCol;
     r = FileNotifyCallback(ctx, TXE_FETCH, reinterpret_cast<intptr_t>(ctx));
-    if (r && cell != &ctx->cellCursor) CopyCell(cell, &ctx->cellCursor);
+    if (r && cell != &ctx->cellCursor) {
+      const CELLREC &given = ctx->cellCursor;
+      if (given.iType == CELL_TEXT) {
+        CopyCell(cell, &given);
+      } else {
+        // Only a text cell has a text, as with the grid's cells: one left
+        // in the cursor by an earlier text is not this cell's.
+        std::memcpy(cell, &given, offsetof(CELLREC, szText));
+        cell->szText[0] = '\0';
+      }
+    }
   }
   if (ctx->dwFlags & TXF_NOSTORE) return r;
   cell->iType = CELL_EMPTY;

@@ -282,24 +282,20 @@ size_t FastFixed(double x, int d, char *buf) {
   if (!(m < 17592186044416.0)) return 0;  // 2^44: the product's error stays below 2^-9
   const double whole = std::nearbyint(m);
   if (std::fabs(std::fabs(m - std::trunc(m)) - 0.5) < 1.0 / 256) return 0;
-  // The digits with zeros in front, so that one stands before the point.
+  // The digits from the last: the decimals, the point, then the whole
+  // part (at least its one digit).
   char digits[40];
-  const size_t d_ = size_t(d);
-  std::memset(digits, '0', d_ + 1);
-  char *end = std::to_chars(digits + d_ + 1, digits + sizeof digits, uint64_t(whole)).ptr;
-  const size_t n = size_t(end - (digits + d_ + 1));
-  const char *first = n > d_ ? digits + d_ + 1 : end - (d_ + 1);
+  char *const end = digits + sizeof digits;
+  char *p = end;
+  uint64_t w = uint64_t(whole);
+  for (int i = 0; i < d; ++i, w /= 10) *--p = char('0' + w % 10);
+  if (d > 0) *--p = '.';
+  do *--p = char('0' + w % 10);
+  while (w /= 10);
   size_t len = 0;
   if (std::signbit(x)) buf[len++] = '-';  // "-0.00" too, as printf writes it
-  const size_t lead = size_t(end - first) - d_;
-  std::memcpy(buf + len, first, lead);
-  len += lead;
-  if (d > 0) {
-    buf[len++] = '.';
-    std::memcpy(buf + len, first + lead, d_);
-    len += d_;
-  }
-  return len;
+  std::memcpy(buf + len, p, size_t(end - p));
+  return len + size_t(end - p);
 }
 
 size_t NumberText(const CELLREC *cell, char *work, size_t size) {
@@ -325,12 +321,13 @@ size_t NumberText(const CELLREC *cell, char *work, size_t size) {
     // (no digits: NaN and infinity are upper case in the "E" form).
     const bool sci = (flags & CELLF_SCIENTIFIC) != 0;
     char digits[400];
-    if (!sci) {
-      if (const size_t n = FastFixed(x, d, digits)) {
-        TextOut out(work, size);
-        out.Put(digits, n);
-        out.Put(suffix);
-        return out.len;
+    // Straight into work: it always holds the longest such text (33 bytes
+    // with the suffix and the NUL).
+    if (!sci && size >= 48) {
+      if (const size_t n = FastFixed(x, d, work)) {
+        work[n] = suffix[0];
+        work[n + 1] = '\0';
+        return n + (suffix[0] != '\0');
       }
     }
     const auto r = std::to_chars(digits, digits + sizeof digits - 2, x,

@@ -498,6 +498,10 @@ TEST_F(Callbacks, FetchTellsTheWantedCell) {
     int32_t row;
     int16_t col;
     TFILEGETCURSOR(ctx, &row, &col, nullptr);
+    if (row == 2 && col == 0) {
+      TFILECELLSETATTRIBUTES(ctx, CELL_TEXT, 6, 0, 0);
+      return TFILECELLSETALPHA(ctx, "a text");
+    }
     TFILECELLSETATTRIBUTES(ctx, CELL_DOUBLE, 6, 0, 0);
     const double v = row * 10 + col;
     TFILECELLSETDOUBLE(ctx, &v);
@@ -509,8 +513,14 @@ TEST_F(Callbacks, FetchTellsTheWantedCell) {
   const auto &f = state().fetched;
   ASSERT_EQ(f.size(), 6u);
   for (const CELLREC &c : f) {
+    if (c.lRow == 2 && c.iCol == 0) {
+      EXPECT_EQ(c.iType, CELL_TEXT);
+      EXPECT_STREQ(c.szText, "a text");
+      continue;
+    }
     EXPECT_EQ(c.iType, CELL_DOUBLE);
     EXPECT_EQ(c.dValue, c.lRow * 10 + c.iCol);
+    EXPECT_STREQ(c.szText, "") << "the text the cursor held before";  // the number after the text
   }
   EXPECT_EQ(ReadAll(Path("out.tst")).substr(0, 14), "0,0,3,0\r\n0,1,3");
 }
