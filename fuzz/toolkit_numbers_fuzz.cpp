@@ -1,8 +1,10 @@
 // Number text and text lines over arbitrary bytes: W_STRISNUMERIC, W_ATOF,
 // W_ATOI/W_ATOL, W_GETDOUBLEFORMATINFO, the 80-bit reals and W_FILEREADLINE.
 // Besides the sanitizers, three references check the results: the C
-// library's own decimal scan for W_ATOF, the exact round trip of a double
-// through 80 bits, and the plain line rule for every line read.
+// library's own decimal scan for W_ATOF (and for ScanBareDecimal where it
+// takes a text), the exact round trip of a double through 80 bits, and the
+// plain line rule for every line read.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +16,7 @@
 
 #include "tests/toolkit/storage/readline_model.h"
 #include "toolkit/storage/bfile.h"
+#include "toolkit/storage/portable.h"
 #include "tx26wd16.h"
 
 namespace {
@@ -46,6 +49,19 @@ void check_atof(const char *s) {
   check(std::memcmp(&v, &want, sizeof v) == 0, "W_ATOF equals sscanf");
 }
 
+// A text ScanBareDecimal takes is a plain decimal that W_ATOF reads whole,
+// to the same value; the point it gives is the text's point.
+void check_bare(const std::string &text) {
+  double v = 0;
+  size_t point = 0;
+  if (!ScanBareDecimal(text.data(), text.size(), &v, &point)) return;
+  check(text.find('\0') == std::string::npos, "a bare decimal has no NUL");
+  double want = -1.0;
+  W_ATOF(text.c_str(), &want);
+  check(std::memcmp(&v, &want, sizeof v) == 0, "ScanBareDecimal equals W_ATOF");
+  check(point == std::min(text.find('.'), text.size()), "the point");
+}
+
 void check_numbers(const std::string &text) {
   const char *s = text.c_str();
   int16_t sign = 0, exponent = 0, reserved = 7, decimals = 0;
@@ -54,6 +70,7 @@ void check_numbers(const std::string &text) {
   check(*s == '\0' || reserved == 0, "fourth output");
   check(decimals >= 0, "decimals never negative");
   check_atof(s);
+  check_bare(text);
   W_ATOI(s);
   W_ATOL(s);
 }
