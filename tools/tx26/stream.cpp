@@ -123,6 +123,27 @@ void StreamOut(void *to, const void *from, size_t n) {
   std::memcpy(to, from, n);
 #endif
 }
+// The 32 bytes of a cell's header, put together in registers from its
+// fields: a word read back from fields just stored one by one would wait
+// for those stores to leave (a load over several smaller stores is not
+// forwarded), several times a cell.
+void StreamHeader(QueuedCell *to, const QueuedCell &c) {
+#if defined(__SSE2__) && defined(__x86_64__)
+  static_assert(sizeof(QueuedCell) == 32 && offsetof(QueuedCell, double_value) == 24, "four words");
+  uint64_t value;
+  std::memcpy(&value, &c.double_value, sizeof value);
+  const uint64_t words[4] = {
+      uint32_t(c.row) | uint64_t(uint16_t(c.col)) << 32 | uint64_t(uint16_t(c.type)) << 48,
+      uint16_t(c.width) | uint64_t(uint16_t(c.decimals)) << 16 | uint64_t(c.flags) << 32,
+      uint16_t(c.short_value) | uint64_t(c.text_bytes) << 16,
+      value,
+  };
+  auto *t = reinterpret_cast<long long *>(to);
+  for (int i = 0; i < 4; ++i) _mm_stream_si64(t + i, static_cast<long long>(words[i]));
+#else
+  std::memcpy(to, &c, sizeof c);
+#endif
+}
 void StreamFence() {
 #if defined(__SSE2__) && defined(__x86_64__)
   _mm_sfence();
@@ -371,27 +392,26 @@ bool QueueCell(ProducerState *p, FILECTX *in, int16_t type, int16_t width, int16
     p->left_over = true;
     return false;
   }
-  // The cell is made on the stack and then written into the queue past
-  // the caches: the queue's lines were last read on the export's
-  // processor, and taking them back line by line for writing would cost
-  // a wait each.
-  alignas(8) unsigned char made[sizeof(QueuedCell) + TX_CELL_TEXT + 8];
-  QueuedCell *m = reinterpret_cast<QueuedCell *>(made);
-  *m = QueuedCell{row, col, type, width, decimals, flags, 0, 0, 0.0};
+  // The cell is made here and then written into the queue past the
+  // caches: the queue's lines were last read on the export's processor,
+  // and taking them back line by line for writing would cost a wait each.
+  QueuedCell m{row, col, type, width, decimals, flags, 0, 0, 0.0};
+  alignas(8) char text[TX_CELL_TEXT + 8];
   if (type == CELL_SHORT) {
-    TFILECELLGETSHORT(in, &m->short_value);
-    if (p->exact) MakeNumberExact(type, 0.0, &m->decimals, &m->flags);
+    TFILECELLGETSHORT(in, &m.short_value);
+    if (p->exact) MakeNumberExact(type, 0.0, &m.decimals, &m.flags);
   } else if (type == CELL_DOUBLE) {
-    TFILECELLGETDOUBLE(in, &m->double_value);
-    if (p->exact) MakeNumberExact(type, m->double_value, &m->decimals, &m->flags);
+    TFILECELLGETDOUBLE(in, &m.double_value);
+    if (p->exact) MakeNumberExact(type, m.double_value, &m.decimals, &m.flags);
   } else {
-    char *text = reinterpret_cast<char *>(m + 1);
     text[0] = '\0';
     TFILECELLGETALPHA(in, text, TX_CELL_TEXT);
-    m->text_bytes = uint16_t(p->texts->ConvertInPlace(text, TX_CELL_TEXT) + 1);
+    m.text_bytes = uint16_t(p->texts->ConvertInPlace(text, TX_CELL_TEXT) + 1);
   }
-  StreamOut(q, m, m->size());
-  p->queue->Push(m->size());
+  StreamHeader(q, m);
+  const size_t size = m.size();
+  if (size > sizeof m) StreamOut(q + 1, text, size - sizeof m);
+  p->queue->Push(size);
   return true;
 }
 
