@@ -53,7 +53,8 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool PlainValue(uint64_t gathered, int count, int decimals, bool negative, double *value) {
   if (count == 0 || count > 19 || decimals >= int(std::size(kPowersOfTen)) || gathered > (uint64_t(1) << 53))
     return false;
-  const double v = double(gathered) / kPowersOfTen[decimals];
+  // A whole number needs no division (by 1), which would be waited for.
+  const double v = decimals == 0 ? double(gathered) : double(gathered) / kPowersOfTen[decimals];
   *value = negative ? -v : v;
   return true;
 }

@@ -124,24 +124,24 @@ void StreamOut(void *to, const void *from, size_t n) {
 #endif
 }
 // The 32 bytes of a cell's header, put together in registers from its
-// fields: a word read back from fields just stored one by one would wait
-// for those stores to leave (a load over several smaller stores is not
-// forwarded), several times a cell.
-void StreamHeader(QueuedCell *to, const QueuedCell &c) {
+// fields. Not through a record on the stack: a word read back from fields
+// just stored one by one would wait for those stores to leave (a load over
+// several smaller stores is not forwarded), several times a cell.
+void StreamHeader(QueuedCell *to, int32_t row, int16_t col, int16_t type, int16_t width, int16_t decimals,
+                  uint32_t flags, int16_t short_value, uint16_t text_bytes, double double_value) {
 #if defined(__SSE2__) && defined(__x86_64__)
   static_assert(sizeof(QueuedCell) == 32 && offsetof(QueuedCell, double_value) == 24, "four words");
   uint64_t value;
-  std::memcpy(&value, &c.double_value, sizeof value);
-  const uint64_t words[4] = {
-      uint32_t(c.row) | uint64_t(uint16_t(c.col)) << 32 | uint64_t(uint16_t(c.type)) << 48,
-      uint16_t(c.width) | uint64_t(uint16_t(c.decimals)) << 16 | uint64_t(c.flags) << 32,
-      uint16_t(c.short_value) | uint64_t(c.text_bytes) << 16,
-      value,
-  };
+  std::memcpy(&value, &double_value, sizeof value);
   auto *t = reinterpret_cast<long long *>(to);
-  for (int i = 0; i < 4; ++i) _mm_stream_si64(t + i, static_cast<long long>(words[i]));
+  _mm_stream_si64(t, static_cast<long long>(uint32_t(row) | uint64_t(uint16_t(col)) << 32 |
+                                            uint64_t(uint16_t(type)) << 48));
+  _mm_stream_si64(t + 1, static_cast<long long>(uint16_t(width) | uint64_t(uint16_t(decimals)) << 16 |
+                                                uint64_t(flags) << 32));
+  _mm_stream_si64(t + 2, static_cast<long long>(uint16_t(short_value) | uint64_t(text_bytes) << 16));
+  _mm_stream_si64(t + 3, static_cast<long long>(value));
 #else
-  std::memcpy(to, &c, sizeof c);
+  *to = QueuedCell{row, col, type, width, decimals, flags, short_value, text_bytes, double_value};
 #endif
 }
 void StreamFence() {
@@ -395,23 +395,25 @@ bool QueueCell(ProducerState *p, FILECTX *in, int16_t type, int16_t width, int16
   // The cell is made here and then written into the queue past the
   // caches: the queue's lines were last read on the export's processor,
   // and taking them back line by line for writing would cost a wait each.
-  QueuedCell m{row, col, type, width, decimals, flags, 0, 0, 0.0};
+  int16_t short_value = 0;
+  uint16_t text_bytes = 0;
+  double double_value = 0.0;
   alignas(8) char text[TX_CELL_TEXT + 8];
   if (type == CELL_SHORT) {
-    TFILECELLGETSHORT(in, &m.short_value);
-    if (p->exact) MakeNumberExact(type, 0.0, &m.decimals, &m.flags);
+    TFILECELLGETSHORT(in, &short_value);
+    if (p->exact) MakeNumberExact(type, 0.0, &decimals, &flags);
   } else if (type == CELL_DOUBLE) {
-    TFILECELLGETDOUBLE(in, &m.double_value);
-    if (p->exact) MakeNumberExact(type, m.double_value, &m.decimals, &m.flags);
+    TFILECELLGETDOUBLE(in, &double_value);
+    if (p->exact) MakeNumberExact(type, double_value, &decimals, &flags);
   } else {
     text[0] = '\0';
     TFILECELLGETALPHA(in, text, TX_CELL_TEXT);
-    m.text_bytes = uint16_t(p->texts->ConvertInPlace(text, TX_CELL_TEXT) + 1);
+    text_bytes = uint16_t(p->texts->ConvertInPlace(text, TX_CELL_TEXT) + 1);
   }
-  StreamHeader(q, m);
-  const size_t size = m.size();
-  if (size > sizeof m) StreamOut(q + 1, text, size - sizeof m);
-  p->queue->Push(size);
+  StreamHeader(q, row, col, type, width, decimals, flags, short_value, text_bytes, double_value);
+  const size_t text_size = (size_t(text_bytes) + 7) & ~size_t(7);
+  if (text_size) StreamOut(q + 1, text, text_size);
+  p->queue->Push(sizeof(QueuedCell) + text_size);
   return true;
 }
 
