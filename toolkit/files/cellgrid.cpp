@@ -28,10 +28,11 @@ enum : size_t {
 // Copies a cell record: the fields, and of the text what is in use (up to
 // and with its NUL). What lies after the NUL is never read, and a cell
 // passes through the cursor on every store and fetch of a callback.
-void CopyCell(CELLREC *to, const CELLREC *from) {
+// Without with_text the copy's text is empty.
+void CopyCell(CELLREC *to, const CELLREC *from, bool with_text = true) {
   std::memcpy(to, from, offsetof(CELLREC, szText));
   // Most cells are numbers, whose text is empty: no call for it.
-  if (from->szText[0] == '\0') {
+  if (!with_text || from->szText[0] == '\0') {
     to->szText[0] = '\0';
     return;
   }
@@ -42,8 +43,9 @@ void CopyCell(CELLREC *to, const CELLREC *from) {
 // The context itself, or null for a null pointer or a cell record.
 FILECTX *AsContext(FILECTX *p) { return FileIsContext(p) ? p : nullptr; }
 
-// The cell a cell call works on (FileGetCell), and the context whose
-// cursor it is (null for a cell record), from one look-up.
+// The cell a cell call works on (the context's cursor, or the cell record
+// given instead of a context) and the context whose cursor it is (null for
+// a cell record), from one look-up.
 struct CallCell {
   CELLREC *cell;
   FILECTX *owner;
@@ -186,10 +188,7 @@ int16_t GridStore(FILECTX *ctx, const CELLREC *cell) {
 
 }  // namespace
 
-CELLREC *FileGetCell(void *p) {
-  if (!p) return nullptr;
-  return FileIsContext(p) ? &static_cast<FILECTX *>(p)->cellCursor : static_cast<CELLREC *>(p);
-}
+CELLREC *FileGetCell(void *p) { return CellOfCall(static_cast<FILECTX *>(p)).cell; }
 
 int16_t FileStoreCell(FILECTX *ctx, const CELLREC *cell) {
   if (!ctx || !cell) return SysReportError(TX26_ERR_ARGUMENT);
@@ -230,17 +229,9 @@ int16_t FileFetchCell(FILECTX *ctx, CELLREC *cell) {
     ctx->cellCursor.lRow = cell->lRow;
     ctx->cellCursor.iCol = cell->iCol;
     r = FileNotifyCallback(ctx, TXE_FETCH, reinterpret_cast<intptr_t>(ctx));
-    if (r && cell != &ctx->cellCursor) {
-      const CELLREC &given = ctx->cellCursor;
-      if (given.iType == CELL_TEXT) {
-        CopyCell(cell, &given);
-      } else {
-        // Only a text cell has a text, as with the grid's cells: one left
-        // in the cursor by an earlier text is not this cell's.
-        std::memcpy(cell, &given, offsetof(CELLREC, szText));
-        cell->szText[0] = '\0';
-      }
-    }
+    // Only a text cell has a text, as with the grid's cells: one left in
+    // the cursor by an earlier text is not this cell's.
+    if (r && cell != &ctx->cellCursor) CopyCell(cell, &ctx->cellCursor, ctx->cellCursor.iType == CELL_TEXT);
   }
   if (ctx->dwFlags & TXF_NOSTORE) return r;
   cell->iType = CELL_EMPTY;

@@ -131,6 +131,16 @@ bool ReadText(TextLineReader &in, Lines *l) {
   return n >= 0;
 }
 
+// The n bytes of a part's view in its buffer, NUL-terminated (where the
+// view is not the buffer already).
+char *PartText(char *buffer, const char *view, size_t n) {
+  if (view != buffer) {
+    std::memcpy(buffer, view, n);
+    buffer[n] = '\0';
+  }
+  return buffer;
+}
+
 // A data value's pair line and string line. Most lie whole in the line
 // reader's buffer, and are taken from it without a copy.
 enum class Value { kRead, kEnd, kCorrupt };
@@ -163,11 +173,7 @@ Value ReadValue(TextLineReader &in, Lines *l) {
 // The part of the pair line after the comma in l->after, NUL-terminated,
 // where the parsers may work on it in place.
 char *AfterText(Lines *l) {
-  if (l->after_view != l->after) {
-    std::memcpy(l->after, l->after_view, l->after_length);
-    l->after[l->after_length] = '\0';
-    l->after_view = l->after;
-  }
+  l->after_view = PartText(l->after, l->after_view, l->after_length);
   return l->after;
 }
 
@@ -192,11 +198,7 @@ int32_t TypeIndicator(Lines *l) {
   const char *b = l->before_view;
   if (l->before_length == 1 && (b[0] == '0' || b[0] == '1')) return b[0] - '0';
   if (l->before_length == 2 && b[0] == '-' && b[1] == '1') return -1;
-  if (b != l->before) {
-    std::memcpy(l->before, b, l->before_length);
-    l->before[l->before_length] = '\0';
-  }
-  return W_ATOI(l->before);
+  return W_ATOI(PartText(l->before, b, l->before_length));
 }
 
 // The text of a string line: a leading quote and the quote that matches
