@@ -105,7 +105,9 @@ struct QueuedCell {
   uint16_t text_bytes;  // with the NUL; 0 for a number
   double double_value;
   const char *text() const { return reinterpret_cast<const char *>(this + 1); }
-  size_t size() const { return (sizeof(QueuedCell) + text_bytes + 7) & ~size_t(7); }
+  size_t size() const { return SizeWith(text_bytes); }
+  // The bytes a cell with a text of text_bytes takes in the queue.
+  static size_t SizeWith(uint16_t text_bytes) { return (sizeof(QueuedCell) + text_bytes + 7) & ~size_t(7); }
 };
 
 // How long the export's side looks for the next chunk before it sleeps.
@@ -411,9 +413,9 @@ bool QueueCell(ProducerState *p, FILECTX *in, int16_t type, int16_t width, int16
     text_bytes = uint16_t(p->texts->ConvertInPlace(text, TX_CELL_TEXT) + 1);
   }
   StreamHeader(q, row, col, type, width, decimals, flags, short_value, text_bytes, double_value);
-  const size_t text_size = (size_t(text_bytes) + 7) & ~size_t(7);
-  if (text_size) StreamOut(q + 1, text, text_size);
-  p->queue->Push(sizeof(QueuedCell) + text_size);
+  const size_t size = QueuedCell::SizeWith(text_bytes);
+  if (size > sizeof(QueuedCell)) StreamOut(q + 1, text, size - sizeof(QueuedCell));
+  p->queue->Push(size);
   return true;
 }
 
